@@ -1,0 +1,294 @@
+// Display text of cell values on the settings of a Russian Windows ("," decimal separator, no-break
+// space for thousands, dd.MM.yyyy, "р." after the amount): the cases of the formatter's rules and the
+// behaviour known from Excel.
+#include <gtest/gtest.h>
+
+#include "format_test_support.hpp"
+#include "platform/code_page.hpp"
+#include "xls/formats/display_text.hpp"
+#include "xls/formats/format_error.hpp"
+
+namespace {
+
+using xls::FormatValue;
+using xls::Variant;
+
+std::string utf8(const std::u16string& text) {
+    return platform::utf16_to_utf8(text);
+}
+std::u16string u16(std::string_view utf8_text) {
+    return platform::utf8_to_utf16(utf8_text);
+}
+
+struct Case {
+    Variant value;
+    std::uint16_t code;
+    std::string format;  // UTF-8
+    std::string shown;   // UTF-8; "\u00A0" is the Russian thousands separator
+};
+
+void check(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE("code " + std::to_string(c.code) + " format [" + c.format + "]");
+        EXPECT_EQ(utf8(FormatValue(c.value, c.code, u16(c.format))), c.shown);
+    }
+}
+
+const Variant kNothing;
+Variant number(double x) {
+    return Variant::FromDouble(x);
+}
+Variant date(double x) {
+    return Variant::FromDate(x);
+}
+
+TEST(DisplayText, ValuesThatAreNotNumbers) {
+    xls_test::SettingsGuard guard;
+    check({{kNothing, 0, "", ""},
+           {Variant::Null(), 4, "0.00", ""},
+           {Variant::FromOleStr(u"текст"), 4, "0.00", "текст"},
+           {Variant::FromString("\xD1\xEC\xE5\xF2\xE0"), 0, "", "Смета"},  // code page 1251
+           {Variant::FromBoolean(true), 0, "", "TRUE"},
+           {Variant::FromBoolean(false), 2, "0.00", "FALSE"}});
+}
+
+TEST(DisplayText, GeneralForm) {
+    xls_test::SettingsGuard guard;
+    check({{number(1234.5), 0, "", "1234,5"},
+           {number(-0.125), 0, "General", "-0,125"},
+           {number(0.1 + 0.2), 0, "", "0,3"},  // 15 significant digits, as a spreadsheet shows
+           {number(100), 49, "", "100"},       // text format shows numbers in the general form
+           {number(0.00001), 0, "", "0,00001"},
+           {number(0.000001), 0, "", "1E-6"},
+           {number(1e15), 0, "", "1E15"},
+           {number(123456789012345.0), 0, "", "123456789012345"},
+           {number(0), 0, "", "0"},
+           {Variant::FromInteger(42), 0, "", "42"},
+           {Variant::FromCurrency(12345), 0, "", "1,2345"},
+           {number(7.5), 200, "", "7,5"}});  // a code without a built-in format renders as General
+}
+
+TEST(DisplayText, DecimalSeparatorFollowsTheProcessSettings) {
+    xls_test::SettingsGuard guard;
+    guard.settings().decimal_separator = '.';
+    check({{number(1234.5), 0, "", "1234.5"}, {number(0.25), 10, "", "25.00%"}});
+}
+
+TEST(DisplayText, NumberPatterns) {
+    xls_test::SettingsGuard guard;
+    check({{number(0.25), 0, "0%", "25%"},
+           {number(0.25), 0, "0.00%", "25,00%"},
+           {number(0.25), 9, "", "25%"},
+           {number(-5), 0, "(#,##0_);(#,##0)", "(5)"},
+           {number(5), 0, "(#,##0_);(#,##0)", "5"},
+           {number(-5), 0, "#,##0", "-5"},
+           {number(1234567.891), 0, "#,##0.00", "1\u00A0234\u00A0567,89"},
+           {number(1234567), 3, "", "1\u00A0234\u00A0567"},
+           {number(999.5), 0, "#,##0", "1\u00A0000"},
+           {number(2.675), 2, "", "2,68"},  // rounded on the shown digits, not on the binary value
+           {number(0.5), 1, "", "1"},       // halves away from zero, as a spreadsheet shows them
+           {number(2.5), 1, "", "3"},
+           {number(-2.5), 1, "", "-3"},
+           {number(0.995), 2, "", "1,00"},
+           {number(1e20), 1, "", "100000000000000000000"},
+           {number(0.4), 0, "#", ""},
+           {number(0.4), 0, "#.##", ",4"},
+           {number(3), 0, "0.0#", "3,0"},
+           {number(3.14159), 0, "0.0#", "3,14"},
+           {number(7), 0, "000", "007"},
+           {number(1234), 0, "00", "1234"},
+           {number(-0.001), 0, "0.00", "0,00"},  // no sign for a value that rounds to zero
+           {number(12345), 11, "", "1,23E+04"},
+           {number(0.00012345), 0, "0.00E+00", "1,23E-04"},
+           {number(9.999), 0, "0.00E+00", "1,00E+01"},
+           {number(12345), 48, "", "12,3E+3"},
+           {number(5), 0, "0 \"шт.\"", "5 шт."},
+           {number(5), 0, "'#'0", "#5"},
+           {number(5), 0, "[Red]0.0", "5,0"},
+           {number(-5), 0, "0;[Red]-0", "-5"},   // the section's own "-", not a second one
+           {number(-5), 0, "0_);[Red]0", "-5"},  // a section without a sign keeps the value's
+           {number(5), 0, "0\\ \\к\\г", "5 кг"},
+           {number(5), 0, "0_)", "5"},
+           {number(5), 0, "0_x", "5   x"},
+           {number(5), 0, "**0", "5"}});
+}
+
+TEST(DisplayText, Fractions) {
+    xls_test::SettingsGuard guard;
+    check({{number(2.75), 12, "", "2 3/4"},
+           {number(2), 12, "", "2 "},
+           {number(0.3333), 13, "", " 1/3"},
+           {number(3.14159), 13, "", "3 14/99"},
+           {number(2.5), 0, "# ?/8", "2 4/8"},
+           {number(2.99), 12, "", "3 "}});  // a fraction that rounds up to one carries into the whole
+    const xls::NumberPattern three_quarters = xls::prepare_number_pattern(2.75, u"# ?/?");
+    EXPECT_EQ(three_quarters.pattern, u"# \"3/4\"");
+    EXPECT_EQ(xls::prepare_number_pattern(2, u"# ?/?").pattern, u"# \"\"");
+}
+
+TEST(DisplayText, FractionTextChoosesTheSmallestBestDenominator) {
+    struct FractionCase {
+        std::u16string spec;
+        double value;
+        std::u16string text;
+    };
+    for (const FractionCase& c : std::initializer_list<FractionCase>{{u"?", 0.75, u"3/4"},
+                                                                     {u"?", 0.5, u"1/2"},
+                                                                     {u"?", 0.0, u""},
+                                                                     {u"?", 0.01, u""},
+                                                                     {u"??", 0.3333, u"1/3"},
+                                                                     {u"??", 0.14159, u"14/99"},
+                                                                     {u"???", 0.14159, u"16/113"},
+                                                                     {u"4", 0.3, u"1/4"},
+                                                                     {u"16", 0.5, u"8/16"},
+                                                                     {u"?", -2.25, u"1/4"}}) {
+        SCOPED_TRACE(utf8(c.spec) + " " + std::to_string(c.value));
+        EXPECT_EQ(xls::fraction_text(c.spec, c.value), c.text);
+    }
+}
+
+TEST(DisplayText, DenominatorThatIsNotANumberRaises) {
+    xls_test::SettingsGuard guard;
+    EXPECT_RAISES(xls::fraction_text(u"x8", 0.5), xls::EConvertError, "'x8' is not a valid integer value");
+    EXPECT_RAISES(FormatValue(number(1.5), 0, u"# ?/ab"), xls::EConvertError,
+                  "'ab' is not a valid integer value");
+}
+
+TEST(DisplayText, Dates) {
+    xls_test::SettingsGuard guard;
+    const double march_15_2023 = 45000;  // Wednesday
+    const double evening = march_15_2023 + 0.75;
+    check({{date(march_15_2023), 0, "", "15.03.2023"},  // a date in a General cell
+           {date(march_15_2023), 0, "General", "15.03.2023"},
+           {date(march_15_2023), 0, "0.00", "15.03.2023"},
+           {number(march_15_2023), 14, "", "15.03.2023"},
+           {number(march_15_2023), 15, "", "15.мар.23"},
+           {number(march_15_2023), 16, "", "15.мар"},
+           {number(march_15_2023), 17, "", "мар.23"},
+           {number(evening), 22, "", "15.03.2023 18:00"},
+           {number(evening), 18, "", "6:00 PM"},
+           {number(evening - 0.5), 19, "", "6:00:00 AM"},
+           {number(evening), 20, "", "18:00"},
+           {number(evening + 30.0 / 86400), 21, "", "18:00:30"},
+           {number(30.0 / 86400), 45, "", "00:30"},  // minutes before seconds, not the month
+           {number(1.5 / 86400), 47, "", "00:01.5"},
+           {number(1.5), 46, "", "36:00:00"},
+           {number(1.5), 0, "[h]:mm", "36:00"},
+           {number(1.5), 0, "[mm]", "2160"},
+           {number(1.5), 0, "[ss]", "129600"},
+           {number(march_15_2023), 0, "mmmmm", "М"},
+           {number(march_15_2023), 0, "dd mmmm yyyy", "15 Март 2023"},
+           {number(march_15_2023), 0, "dddd, d mmm yy", "среда, 15 мар 23"},
+           {number(march_15_2023), 0, "ddd", "Ср"},
+           {number(march_15_2023), 0, "[$-419]d mmmm yyyy", "15 Март 2023"},
+           {number(march_15_2023), 0, "yyyy/mm/dd", "2023.03.15"},
+           {number(march_15_2023), 0, "\"на \"dd.mm.yyyy\" г.\"", "на 15.03.2023 г."},
+           {number(march_15_2023), 0, "[Red]dd.mm.yy", "15.03.23"},
+           {number(evening), 0, "hh:mm am/pm", "06:00 pm"},
+           {number(march_15_2023), 0, "dd.mm.yyyy;@", "15.03.2023"},
+           {number(1), 14, "", "31.12.1899"},
+           {number(61), 14, "", "01.03.1900"},
+           {number(-1.25), 0, "dd.mm.yyyy h:mm", "29.12.1899 6:00"}});
+}
+
+TEST(DisplayText, DatePatternTranslation) {
+    EXPECT_EQ(xls::prepare_date_pattern(1.5, u"[h]:mm"), u"\"36\":nn");
+    EXPECT_EQ(xls::prepare_date_pattern(0, u"mm:ss.0;@"), u"mm:ss.z");
+    EXPECT_EQ(xls::prepare_date_pattern(0, u"h:mm_-\\ *-"), u"h:nn  -");
+}
+
+TEST(DisplayText, LocalizedFormatsOfTheRussianLocale) {
+    xls_test::SettingsGuard guard;
+    struct FormatCase {
+        std::uint16_t code;
+        std::string format;
+    };
+    for (const FormatCase& c : std::initializer_list<FormatCase>{{0, "General"},
+                                                                 {4, "#,##0.00"},
+                                                                 {12, "# ?/?"},
+                                                                 {14, "dd.MM.yyyy"},
+                                                                 {15, "dd.mmm.yy"},
+                                                                 {22, "dd.MM.yyyy H:mm"},
+                                                                 {46, "[h]:mm:ss"},
+                                                                 {49, "@"},
+                                                                 {5, "#,##0 \"р.\"_;-#,##0 \"р.\""},
+                                                                 {7, "#,##0.00 \"р.\"_;-#,##0.00 \"р.\""},
+                                                                 {42, "#,##0 \"р.\"_;-#,##0 \"р.\""},
+                                                                 {44, "#,##0.00 \"р.\"_;-#,##0.00 \"р.\""},
+                                                                 {37, "#,##0_;#,##0"},
+                                                                 {39, "#,##0.00_;#,##0.00"},
+                                                                 {23, ""},
+                                                                 {164, ""}}) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(utf8(xls::LocalizedFormat(c.code)), c.format);
+    }
+}
+
+TEST(DisplayText, CurrencyFormatsFollowTheLocale) {
+    xls_test::SettingsGuard guard;
+    platform::LocaleSettings& s = guard.settings();
+    s.currency_symbol = "$";
+    s.currency_decimals = 2;
+    struct CurrencyCase {
+        int position;
+        int negative;
+        std::uint16_t code;
+        std::string format;
+    };
+    for (const CurrencyCase& c :
+         std::initializer_list<CurrencyCase>{{0, 0, 7, "\"$\"#,##0.00_;((\"$\"#,##0.00))"},
+                                             {0, 0, 43, "_(\"$\"#,##0.00_);((\"$\"#,##0.00))"},
+                                             {0, 0, 41, "_(\"$\"#,##0_);((\"$\"#,##0))"},
+                                             {1, 1, 8, "#,##0.00\"$\"_;-\"$\"#,##0.00"},
+                                             {2, 2, 6, "\"$\" #,##0_;\"$\"-#,##0"},
+                                             {3, 3, 5, "#,##0 \"$\"_;\"$\"#,##0-"},
+                                             {0, 4, 5, "\"$\"#,##0_;((#,##0\"$\"))"},
+                                             {0, 5, 5, "\"$\"#,##0_;-#,##0\"$\""},
+                                             {0, 6, 5, "\"$\"#,##0_;#,##0-\"$\""},
+                                             {0, 7, 5, "\"$\"#,##0_;#,##0\"$\"-"},
+                                             {0, 9, 5, "\"$\"#,##0_;-\"$\" #,##0"},
+                                             {0, 10, 5, "\"$\"#,##0_;#,##0 \"$\"-"},
+                                             {0, 11, 5, "\"$\"#,##0_;\"$\" #,##0-"},
+                                             {0, 12, 5, "\"$\"#,##0_;\"$\" -#,##0"},
+                                             {0, 13, 5, "\"$\"#,##0_;#,##0- \"$\""},
+                                             {0, 14, 5, "\"$\"#,##0_;((\"$\" #,##0))"},
+                                             {0, 15, 5, "\"$\"#,##0_;((#,##0 \"$\"))"},
+                                             {0, 0, 37, "(#,##0_);(#,##0)"},
+                                             {0, 0, 40, "(#,##0.00_);(#,##0.00)"}}) {
+        SCOPED_TRACE(std::to_string(c.position) + "/" + std::to_string(c.negative) + " code " +
+                     std::to_string(c.code));
+        s.currency_format = c.position;
+        s.negative_currency_format = c.negative;
+        EXPECT_EQ(utf8(xls::LocalizedFormat(c.code)), c.format);
+    }
+    s.currency_decimals = 0;
+    s.currency_format = 3;
+    s.negative_currency_format = 8;
+    EXPECT_EQ(utf8(xls::LocalizedFormat(8)), "#,##0 \"$\"_;-#,##0 \"$\"");
+    EXPECT_EQ(utf8(xls::LocalizedFormat(39)), "#,##0_;#,##0");
+}
+
+TEST(DisplayText, CurrencyAmounts) {
+    xls_test::SettingsGuard guard;
+    check({{number(1234.5), 7, "", "1\u00A0234,50 р.   "},
+           {number(-1234.5), 7, "", "-1\u00A0234,50 р."},  // one sign: the section writes it
+           {number(-5), 5, "", "-5 р."},
+           {number(-5), 37, "", "-5"},
+           {Variant::FromCurrency(-50000), 8, "", "-5,00 р."}});
+    guard.settings().negative_currency_format = 0;
+    guard.settings().currency_format = 0;
+    check({{number(-5), 5, "", "(р.5)"}, {number(-5), 37, "", "(5)"}, {number(5), 37, "", "5"}});
+}
+
+TEST(DisplayText, BuiltInStringsOfAReadWorkbookRenderTheirOwnWay) {
+    xls_test::SettingsGuard guard;
+    // The model passes the file's own string once the file is loaded.
+    check({{number(1234.5), 5, "($#,##0_);($#,##0)", "$1\u00A0235"},
+           {number(-1234.5), 5, "($#,##0_);($#,##0)", "($1\u00A0235)"},
+           {number(-1234.5), 6, "($#,##0_);[Red]($#,##0)", "($1\u00A0235)"},
+           {number(1234.5), 43, "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)", " 1\u00A0234,50"},
+           {number(-1234.5), 43, "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)", " (1\u00A0234,50)"},
+           {number(45000), 14, "mm/dd/yy", "03.15.23"}});
+}
+
+}  // namespace
