@@ -1,0 +1,20 @@
+// xlstool: the spreadsheet library on the command line, for people and for black-box tests.
+#include <CLI/CLI.hpp>
+
+#include "options.hpp"
+
+int main(int argc, char** argv) {
+    CLI::App app{"xlstool: the KS-6 spreadsheet library on the command line"};
+    app.require_subcommand(1);
+    int exit_code = 0;
+    xlstool::add_formula_command(app, exit_code);
+    xlstool::add_decode_command(app, exit_code);
+    xlstool::add_display_command(app, exit_code);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error);
+        return code == 0 ? 0 : xlstool::kExitUsage;
+    }
+    return exit_code;
+}

@@ -1,0 +1,404 @@
+// The formula compiler: classifying tokens, measuring subexpressions and emitting BIFF8 tokens.
+#include "xls/formula/formula_parser.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/byte_order.hpp"
+#include "platform/locale_settings.hpp"
+#include "xls/basics/code_page.hpp"
+#include "xls/basics/xls_error.hpp"
+#include "xls/formula/function_table.hpp"
+#include "xls/formula/ptg.hpp"
+
+namespace xls {
+
+namespace {
+
+constexpr std::uint8_t kErrorInvalidFormula = 8;
+constexpr std::uint8_t kErrorInvalidFunction = 9;
+constexpr std::uint8_t kErrorStringLength = 10;
+
+// The library's own priorities: "/" binds tighter than "*", "&" as tightly as "+" and "-".
+struct OperatorEntry {
+    std::string_view text;
+    std::int32_t priority;
+    std::uint8_t binary;  // 0: none
+    std::uint8_t unary;   // 0: none
+};
+
+constexpr std::array<OperatorEntry, 14> kOperators{{
+    {"+", 40, ptg::kAdd, ptg::kUplus},
+    {"-", 40, ptg::kSub, ptg::kUminus},
+    {"&", 40, ptg::kConcat, 0},
+    {"*", 45, ptg::kMul, 0},
+    {"/", 50, ptg::kDiv, 0},
+    {":", 36, ptg::kRange, 0},
+    {"=", 35, ptg::kEq, 0},
+    {"<", 35, ptg::kLt, 0},
+    {">", 35, ptg::kGt, 0},
+    {"<=", 35, ptg::kLe, 0},
+    {">=", 35, ptg::kGe, 0},
+    {"<>", 35, ptg::kNe, 0},
+    {"(", 20, 0, 0},
+    {")", 30, ptg::kParen, 0},
+}};
+
+const OperatorEntry* find_operator(std::string_view text) {
+    for (const OperatorEntry& entry : kOperators) {
+        if (entry.text == text) return &entry;
+    }
+    return nullptr;
+}
+
+bool equals_upper(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
+
+// A text that is entirely a number written with the decimal separator.
+bool parse_number(std::string_view text, char decimal_separator, double& value) {
+    if (text.empty()) return false;
+    const char first = text.front();
+    if (!(first >= '0' && first <= '9') && first != decimal_separator) return false;
+    std::string plain;
+    for (const char c : text) {
+        if (c == decimal_separator) {
+            plain += '.';
+        } else if ((c >= '0' && c <= '9') || c == 'e' || c == 'E' || c == '+' || c == '-') {
+            plain += c;
+        } else {
+            return false;
+        }
+    }
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    return error == std::errc{} && end == plain.data() + plain.size() && std::isfinite(value);
+}
+
+OperandType operand_of(ReferenceType type) {
+    switch (type) {
+        case ReferenceType::Cell:
+            return OperandType::Cell;
+        case ReferenceType::Area:
+            return OperandType::Area;
+        case ReferenceType::SheetCell:
+            return OperandType::SheetCell;
+        case ReferenceType::SheetRangeCell:
+            return OperandType::SheetRangeCell;
+        case ReferenceType::SheetArea:
+            return OperandType::SheetArea;
+        case ReferenceType::DefinedName:
+            return OperandType::DefinedName;
+        case ReferenceType::ExternalName:
+            return OperandType::ExternalName;
+        case ReferenceType::ExternalCell:
+            return OperandType::ExternalCell;
+        case ReferenceType::ExternalArea:
+            return OperandType::ExternalArea;
+        default:
+            return OperandType::None;
+    }
+}
+
+void put_byte(std::string& out, unsigned value) {
+    out.push_back(static_cast<char>(value & 0xFF));
+}
+
+void put_word(std::string& out, unsigned value) {
+    put_byte(out, value);
+    put_byte(out, value >> 8);
+}
+
+// Row and column-with-flags of one corner; bit 15 marks a relative row, bit 14 a relative column.
+std::uint16_t column_field(unsigned col, bool row_absolute, bool col_absolute) {
+    unsigned field = col & 0xFF;
+    if (!row_absolute) field |= ptg::kRowRelative;
+    if (!col_absolute) field |= ptg::kColRelative;
+    return static_cast<std::uint16_t>(field);
+}
+
+// The number of operands an output token takes.
+int operand_count(const TToken& token) {
+    switch (token.Kind) {
+        case TokenKind::Operand:
+            return 0;
+        case TokenKind::Function:
+            return token.HasArguments ? token.Count + 1 : 0;
+        case TokenKind::Operator:
+            if (token.Text == ")") return 1;
+            if ((token.Text == "+" || token.Text == "-") && token.Count == 1) return 1;
+            if (token.Text == "(") throw std::invalid_argument("unbalanced \"(\"");
+            return 2;
+        case TokenKind::Separator:
+            break;
+    }
+    throw std::invalid_argument("separator outside a function call");
+}
+
+}  // namespace
+
+TXLSFormulaParser::TXLSFormulaParser(TXLSLinkTable& links)
+    : links_(links), rpn_([this](TToken& token) { classify(token); }) {}
+
+std::string TXLSFormulaParser::Compile(std::string_view text) {
+    relative_ = false;
+    base_row_ = 0;
+    base_col_ = 0;
+    return compile(text);
+}
+
+std::string TXLSFormulaParser::CompileRelative(std::string_view text, std::uint16_t base_row,
+                                               std::uint8_t base_col) {
+    relative_ = true;
+    base_row_ = base_row;
+    base_col_ = base_col;
+    return compile(text);
+}
+
+std::string TXLSFormulaParser::compile(std::string_view text) {
+    try {
+        std::string_view body = text;
+        while (!body.empty() && static_cast<unsigned char>(body.front()) <= ' ') body.remove_prefix(1);
+        while (!body.empty() && static_cast<unsigned char>(body.back()) <= ' ') body.remove_suffix(1);
+        if (!body.empty() && body.front() == '=') body.remove_prefix(1);
+        decimal_separator_ = platform::process_settings().decimal_separator;
+        rpn_.Parse(body, library_argument_separator(), decimal_separator_);
+        compute_extents();
+        for (TToken& token : rpn_.Output()) emit(token);
+        return assemble();
+    } catch (const std::exception&) {
+        // The inner reason stays inside: callers see one error with the text they passed.
+        throw EXLSError(kErrorInvalidFormula, text);
+    }
+}
+
+void TXLSFormulaParser::classify(TToken& token) {
+    const std::string& text = token.Text;
+    if (text.size() == 1 && text[0] == library_argument_separator()) {
+        token.Kind = TokenKind::Separator;
+        return;
+    }
+    if (const OperatorEntry* entry = find_operator(text)) {
+        token.Kind = TokenKind::Operator;
+        token.Priority = entry->priority;
+        return;
+    }
+    token.Kind = TokenKind::Operand;
+    double number = 0;
+    if (parse_number(text, decimal_separator_, number)) {
+        token.Operand = OperandType::Number;
+        token.Value = number;
+        return;
+    }
+    if (text.front() == '"') {
+        // An unterminated string is no operand at all.
+        if (text.size() < 2 || text.back() != '"') throw std::invalid_argument("unterminated string");
+        token.Operand = OperandType::String;
+        return;
+    }
+    if (equals_upper(text, "TRUE") || equals_upper(text, "FALSE")) {
+        token.Operand = OperandType::Boolean;
+        token.Value = equals_upper(text, "TRUE");
+        return;
+    }
+    if (text == "<MISARG>") {
+        token.Operand = OperandType::MissingArgument;
+        return;
+    }
+    if (find_function(text) != nullptr) {
+        token.Kind = TokenKind::Function;
+        return;
+    }
+    // No name starts with a digit: 1.5 under a "," separator or 12abc is a mistake, not an add-in name.
+    // A prefixed reference may still name a sheet such as '2019'.
+    if (text.front() >= '0' && text.front() <= '9' && text.find('!') == std::string::npos) {
+        throw std::invalid_argument("malformed number");
+    }
+    TXLSLinkParameters parameters;
+    parameters.Text = to_utf16(text);
+    if (!links_.ResolveReference(parameters)) throw std::invalid_argument("not a reference");
+    token.Operand = operand_of(parameters.Type);
+    token.Value = std::move(parameters);
+}
+
+void TXLSFormulaParser::compute_extents() {
+    std::vector<TToken>& output = rpn_.Output();
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        std::int64_t extent = 1;
+        std::int64_t before = static_cast<std::int64_t>(i) - 1;
+        for (int k = operand_count(output[i]); k > 0; --k) {
+            // A missing operand: the text was no well-formed expression (2*-A1, A1 B1).
+            if (before < 0) throw std::invalid_argument("missing operand");
+            const std::int32_t operand_extent = output[static_cast<std::size_t>(before)].Extent;
+            extent += operand_extent;
+            before -= operand_extent;
+        }
+        output[i].Extent = static_cast<std::int32_t>(extent);
+    }
+    if (output.empty() || static_cast<std::size_t>(output.back().Extent) != output.size()) {
+        throw std::invalid_argument("not one expression");
+    }
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        if (output[i].Kind == TokenKind::Operator && output[i].Text == ":") {
+            for (std::size_t j = i + 1 - static_cast<std::size_t>(output[i].Extent); j <= i; ++j) {
+                output[j].InRange = true;
+            }
+        }
+    }
+}
+
+void TXLSFormulaParser::emit(TToken& token) const {
+    token.Bytes.clear();
+    switch (token.Kind) {
+        case TokenKind::Operator: {
+            const OperatorEntry* entry = find_operator(token.Text);
+            const bool unary = token.Count == 1 && entry->unary != 0;
+            put_byte(token.Bytes, unary ? entry->unary : entry->binary);
+            return;
+        }
+        case TokenKind::Function: {
+            const FunctionEntry* function = find_function(token.Text);
+            if (function == nullptr) {
+                throw EXLSError(kErrorInvalidFunction, ErrorArgument{token.Text});
+            }
+            const int arguments = token.HasArguments ? token.Count + 1 : 0;
+            if (arguments > 255) throw std::invalid_argument("too many arguments");
+            put_byte(token.Bytes, token.InRange ? ptg::kFuncVar : ptg::kFuncVar + ptg::kValueClass);
+            put_byte(token.Bytes, static_cast<unsigned>(arguments));
+            put_word(token.Bytes, function->number);
+            return;
+        }
+        case TokenKind::Operand:
+            emit_operand(token);
+            return;
+        case TokenKind::Separator:
+            break;
+    }
+    throw std::invalid_argument("separator outside a function call");
+}
+
+void TXLSFormulaParser::emit_operand(TToken& token) const {
+    std::string& out = token.Bytes;
+    const std::uint8_t value_class = token.InRange ? 0 : ptg::kValueClass;
+    switch (token.Operand) {
+        case OperandType::Number: {
+            put_byte(out, ptg::kNum);
+            std::array<std::uint8_t, 8> bytes{};
+            platform::store_le_double(bytes, std::get<double>(token.Value));
+            for (const std::uint8_t b : bytes) put_byte(out, b);
+            return;
+        }
+        case OperandType::String: {
+            const std::u16string text =
+                to_utf16(std::string_view(token.Text).substr(1, token.Text.size() - 2));
+            if (text.size() > 255) throw EXLSError(kErrorStringLength);
+            put_byte(out, ptg::kStr);
+            put_byte(out, static_cast<unsigned>(text.size()));
+            put_byte(out, 1);
+            out += utf16_to_le_bytes(text);
+            return;
+        }
+        case OperandType::Boolean:
+            put_byte(out, ptg::kBool);
+            put_byte(out, std::get<bool>(token.Value) ? 1 : 0);
+            return;
+        case OperandType::MissingArgument:
+            put_byte(out, ptg::kMissArg);
+            return;
+        default:
+            break;
+    }
+    const TXLSLinkParameters& p = std::get<TXLSLinkParameters>(token.Value);
+    const bool one_cell = p.FirstRow == p.LastRow && p.FirstCol == p.LastCol;
+    switch (token.Operand) {
+        case OperandType::Cell:
+        case OperandType::Area: {
+            const bool area = token.Operand == OperandType::Area && !one_cell;
+            const bool any_relative = !p.FirstRowAbsolute || !p.FirstColAbsolute ||
+                                      (area && (!p.LastRowAbsolute || !p.LastColAbsolute));
+            const bool offsets = relative_ && any_relative;
+            // A row offset is 16-bit and a column offset 8-bit, both two's complement.
+            auto row = [&](std::uint16_t r, bool absolute) {
+                return offsets && !absolute ? static_cast<unsigned>((r - base_row_) & 0xFFFF) : r;
+            };
+            auto col = [&](std::uint8_t c, bool absolute) {
+                return offsets && !absolute ? static_cast<unsigned>((c - base_col_) & 0xFF) : c;
+            };
+            if (area) {
+                put_byte(out, offsets ? ptg::kAreaN : ptg::kArea);
+                put_word(out, row(p.FirstRow, p.FirstRowAbsolute));
+                put_word(out, row(p.LastRow, p.LastRowAbsolute));
+                put_word(out, column_field(col(p.FirstCol, p.FirstColAbsolute), p.FirstRowAbsolute,
+                                           p.FirstColAbsolute));
+                put_word(out, column_field(col(p.LastCol, p.LastColAbsolute), p.LastRowAbsolute,
+                                           p.LastColAbsolute));
+            } else {
+                // An area of one cell is written as the cell, in the reference class as areas are.
+                const std::uint8_t cls = token.Operand == OperandType::Area ? 0 : value_class;
+                put_byte(out, (offsets ? ptg::kRefN : ptg::kRef) + cls);
+                put_word(out, row(p.FirstRow, p.FirstRowAbsolute));
+                put_word(out, column_field(col(p.FirstCol, p.FirstColAbsolute), p.FirstRowAbsolute,
+                                           p.FirstColAbsolute));
+            }
+            return;
+        }
+        case OperandType::SheetCell:
+        case OperandType::ExternalCell:
+        case OperandType::SheetRangeCell:
+            put_byte(out,
+                     token.Operand == OperandType::SheetRangeCell ? ptg::kRef3d : ptg::kRef3d + value_class);
+            put_word(out, p.SheetReference);
+            put_word(out, p.FirstRow);
+            put_word(out, column_field(p.FirstCol, p.FirstRowAbsolute, p.FirstColAbsolute));
+            return;
+        case OperandType::SheetArea:
+        case OperandType::ExternalArea:
+            put_byte(out, ptg::kArea3d);
+            put_word(out, p.SheetReference);
+            put_word(out, p.FirstRow);
+            put_word(out, p.LastRow);
+            put_word(out, column_field(p.FirstCol, p.FirstRowAbsolute, p.FirstColAbsolute));
+            put_word(out, column_field(p.LastCol, p.LastRowAbsolute, p.LastColAbsolute));
+            return;
+        case OperandType::DefinedName:
+            put_byte(out, ptg::kName);
+            put_word(out, p.NameIndex);
+            put_word(out, 0);
+            return;
+        case OperandType::ExternalName:
+            put_byte(out, ptg::kNameX);
+            put_word(out, p.SheetReference);
+            put_word(out, p.NameIndex);
+            put_word(out, 0);
+            return;
+        default:
+            throw std::invalid_argument("operand without a token");
+    }
+}
+
+std::string TXLSFormulaParser::assemble() const {
+    // Every run of tokens inside a range operand is announced by tMemFunc with the run's length.
+    std::string result;
+    const std::vector<TToken>& output = rpn_.Output();
+    for (std::size_t i = 0; i < output.size();) {
+        if (!output[i].InRange) {
+            result += output[i].Bytes;
+            ++i;
+            continue;
+        }
+        std::string run;
+        while (i < output.size() && output[i].InRange) run += output[i++].Bytes;
+        put_byte(result, ptg::kMemFunc);
+        put_word(result, static_cast<unsigned>(run.size()));
+        result += run;
+    }
+    return result;
+}
+
+}  // namespace xls
