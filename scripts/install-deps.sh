@@ -6,8 +6,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fontconfig
-  clang-format
-  python3 python3-olefile python3-xlrd python3-xlwt python3-msoffcrypto-tool
+  clang-format imagemagick
+  python3 python3-olefile python3-xlrd python3-xlwt python3-msoffcrypto-tool python3-cryptography
 )
 missing=()
 for p in "${packages[@]}"; do

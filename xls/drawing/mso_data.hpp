@@ -1,0 +1,104 @@
+// TMSOData: the drawing data of one read or one save - the picture store, the shapes of every sheet
+// and the shape map - with the decoding and encoding of the drawing records ([MS-ODRAW], [MS-XLS]).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xls/basics/easy_stream.hpp"
+#include "xls/drawing/mso_blip.hpp"
+#include "xls/drawing/mso_shape.hpp"
+#include "xls/drawing/mso_shape_comment.hpp"
+#include "xls/drawing/mso_shape_image.hpp"
+#include "xls/drawing/mso_shape_map.hpp"
+#include "xls/drawing/picture_format.hpp"
+
+namespace xls {
+
+// A picture in the store: its position and natural size in pixels.
+struct PictureRef {
+    std::int32_t position = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// One BIFF record of a sheet's drawing, written as it is.
+struct DrawingRecord {
+    std::uint16_t type = 0;
+    std::vector<std::uint8_t> data;
+    bool operator==(const DrawingRecord&) const = default;
+};
+
+class TMSOData {
+public:
+    TMSOData();
+    ~TMSOData();
+    TMSOData(const TMSOData&) = delete;
+    TMSOData& operator=(const TMSOData&) = delete;
+
+    // Reading. Malformed data raises EXLSError 15 ("Invalid data. Error in drawing stream.").
+    // The concatenated MSODRAWINGGROUP data of the globals.
+    void ReadDrawingGroup(std::span<const std::uint8_t> data);
+    // One MSODRAWING record of a sheet.
+    void ReadDrawing(std::span<const std::uint8_t> data, std::int32_t sheet);
+    void ReadObj(std::span<const std::uint8_t> data);
+    // Part 0 is the TXO record, part 1 the CONTINUE with the text, part 2 the CONTINUE with the
+    // formatting runs. Text longer than one record continues in further CONTINUE records:
+    // TextPartPending tells whether the text or the runs the TXO announced are still incomplete, and
+    // such records are read as part 2 (text first, then runs).
+    void ReadTextPart(std::span<const std::uint8_t> data, int part);
+    bool TextPartPending() const;
+    void ReadNote(std::span<const std::uint8_t> data, std::int32_t sheet);
+    // Drops every shape that cannot become a picture or a comment of the model.
+    void FinishRead();
+
+    std::size_t BlipCount() const { return blips_.size(); }
+    TMSOBLIP& Blip(std::size_t position);
+    const TMSOBLIP& Blip(std::size_t position) const;
+    std::size_t ShapeCount() const { return shapes_.size(); }
+    TMSOShape& Shape(std::size_t position);
+    const TMSOShape& Shape(std::size_t position) const;
+    // The position of the shape with that object identifier on that sheet, or -1.
+    std::int32_t FindShape(std::int32_t object_id, std::int32_t sheet) const;
+    std::int32_t LastObjectType() const { return last_object_type_; }
+
+    // Writing. A picture by file name (a byte string in the library code page) or from its bytes;
+    // an equal picture already in the store is returned instead of a new one.
+    PictureRef AddPicture(std::string_view file_name);
+    PictureRef AddPicture(std::span<const std::uint8_t> bytes);
+    // blip_position is 0-based; the picture's reference count grows by one.
+    void AddImageShape(std::int32_t sheet, std::int32_t blip_position, const ClientAnchor& anchor);
+    // runs: text-object formatting runs, 8 bytes each, the closing run included.
+    void AddCommentShape(std::int32_t sheet, std::int32_t row, std::int32_t column,
+                         const ClientAnchor& anchor, std::u16string text, std::u16string author,
+                         std::vector<std::uint8_t> runs);
+    // Registers every shape in list order in the shape map, giving it its identifiers.
+    void AssignShapeIds();
+    const TMSOShapeMap& ShapeMap() const { return map_; }
+    // The MSODRAWINGGROUP data; empty when there are no shapes.
+    std::vector<std::uint8_t> DrawingGroupData() const;
+    // MSODRAWING, OBJ, TXO, CONTINUE and NOTE records of one sheet; none when it has no shapes.
+    std::vector<DrawingRecord> SheetDrawingRecords(std::int32_t sheet) const;
+
+private:
+    PictureRef add_blip(PictureData picture, std::u16string file_name);
+    void read_blip_entry(TEasyStream& stream, std::uint16_t instance, std::size_t end);
+    TMSOShapeComment& last_comment();
+
+    std::vector<std::unique_ptr<TMSOBLIP>> blips_;
+    std::vector<std::unique_ptr<TMSOShape>> shapes_;
+    TMSOShapeMap map_;
+    std::int32_t last_object_type_ = -1;
+    bool shape_open_ = false;
+    std::int32_t sheet_ = 0;
+    // What the last TXO announced: characters of text and bytes of runs still to come.
+    std::size_t text_pending_ = 0;
+    std::size_t runs_pending_ = 0;
+};
+
+}  // namespace xls

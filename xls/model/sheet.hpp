@@ -1,0 +1,102 @@
+// TSheet: one worksheet: its cells, rows, columns, ranges, page setup, page breaks, pictures and view
+// settings.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "xls/model/attachment.hpp"
+#include "xls/model/cell_coords.hpp"
+#include "xls/model/cells.hpp"
+#include "xls/model/format_context.hpp"
+#include "xls/model/page_setup.hpp"
+#include "xls/model/range.hpp"
+#include "xls/model/row_cols.hpp"
+#include "xls/model/xls_images.hpp"
+
+namespace xls {
+
+class TWorkbook;
+
+class TSheet {
+public:
+    explicit TSheet(TWorkbook& workbook);
+    TSheet(const TSheet&) = delete;
+    TSheet& operator=(const TSheet&) = delete;
+    ~TSheet();
+
+    TWorkbook& Workbook() const { return *workbook_; }
+    TFormatContext& Context() const;
+    TCells& Cells() { return cells_; }
+    const TCells& Cells() const { return cells_; }
+    TRows& Rows() { return rows_; }
+    const TRows& Rows() const { return rows_; }
+    TColumns& Columns() { return columns_; }
+    const TColumns& Columns() const { return columns_; }
+    TRanges& Ranges() { return ranges_; }
+    const TRanges& Ranges() const { return ranges_; }
+    TPageSetup& PageSetup() { return page_setup_; }
+    const TPageSetup& PageSetup() const { return page_setup_; }
+    TCellCoords& PageBreaks() { return page_breaks_; }
+    const TCellCoords& PageBreaks() const { return page_breaks_; }
+    TXLSImages& Images() { return images_; }
+    const TXLSImages& Images() const { return images_; }
+
+    // The sheet's cell comments and data validations, set by the layers that define them.
+    ModelAttachment* Comments() const { return comments_.get(); }
+    void SetComments(std::unique_ptr<ModelAttachment> comments) { comments_ = std::move(comments); }
+    ModelAttachment* Validations() const { return validations_.get(); }
+    void SetValidations(std::unique_ptr<ModelAttachment> validations) {
+        validations_ = std::move(validations);
+    }
+
+    // The position in the workbook's sheet list.
+    std::int32_t Index() const { return index_; }
+    const std::u16string& Name() const { return name_; }
+    // Checked against every sheet of the workbook, this one included: EXLSError 7 for an empty name or
+    // one of 256 characters or more, 6 for a name of blanks and control characters or one in use.
+    void SetName(std::u16string_view name);
+
+    // Adds the content of another sheet: registered cells, row and column records (without outline
+    // levels), ranges, page setup, page breaks, images and the view fields. Visibility, protection,
+    // comments and validations are not copied.
+    void CopyFrom(const TSheet& source);
+    // The smallest rectangle holding every registered cell; none for a sheet without cells.
+    std::optional<TRangeRect> UsedRange() const;
+    // One outline level deeper for every row (column) of the span, registering the records.
+    void GroupRows(std::int64_t first, std::int64_t last);
+    void GroupColumns(std::int64_t first, std::int64_t last);
+
+    std::uint16_t ProtectionHash = 0;  // sheet protection password hash; 0: not protected
+    std::uint16_t ProtectionFlags = 0x4400;
+    bool Visible = true;
+    bool ShowGridLines = true;
+    bool RightToLeft = false;
+    bool ShowHeadings = true;
+    bool ShowZeros = true;
+    std::uint16_t FrozenRows = 0;
+    std::uint8_t FrozenColumns = 0;
+    std::uint8_t Zoom = 100;
+    bool PageBreakPreview = false;
+
+private:
+    friend class TSheets;
+
+    TWorkbook* workbook_;
+    std::int32_t index_ = 0;
+    std::u16string name_;
+    TCells cells_;
+    TColumns columns_;
+    TRows rows_;
+    TRanges ranges_;
+    TPageSetup page_setup_;
+    TCellCoords page_breaks_;
+    TXLSImages images_;
+    std::unique_ptr<ModelAttachment> validations_;
+    std::unique_ptr<ModelAttachment> comments_;
+};
+
+}  // namespace xls

@@ -1,0 +1,56 @@
+// TWorkbook: the sheets of a workbook and the tables they share: fonts, cell formats (XF), number
+// formats and, set by the links layer, the link table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "xls/formats/format_strings.hpp"
+#include "xls/formats/virtual_font_table.hpp"
+#include "xls/formats/virtual_xf_table.hpp"
+#include "xls/model/attachment.hpp"
+#include "xls/model/format_context.hpp"
+#include "xls/model/sheets.hpp"
+
+namespace xls {
+
+class TWorkbook {
+public:
+    // New format tables and sheet_count sheets named "Sheet1" .. "Sheet<n>".
+    explicit TWorkbook(std::int32_t sheet_count = 1);
+    TWorkbook(const TWorkbook&) = delete;
+    TWorkbook& operator=(const TWorkbook&) = delete;
+    ~TWorkbook();
+
+    TSheets& Sheets() { return *sheets_; }
+    const TSheets& Sheets() const { return *sheets_; }
+    TFormatStrings& NumberFormats() { return *number_formats_; }
+    TVirtualFontTable& Fonts() { return *fonts_; }
+    TVirtualXFTable& XFs() { return *xfs_; }
+    TFormatContext& FormatContext() { return context_; }
+
+    // The link table of the links layer (names and references), when one was set.
+    ModelAttachment* Links() const { return links_.get(); }
+    void SetLinks(std::unique_ptr<ModelAttachment> links) { links_ = std::move(links); }
+
+    // The sheet of exactly that name, or none.
+    TSheet* SheetByName(std::u16string_view name) const { return sheets_->Find(name); }
+
+    // No sheets, new empty format tables, an empty link table, no protection; the load state stays.
+    void Reset();
+
+    std::uint16_t ProtectionHash = 0;  // workbook protection password hash; 0: not protected
+
+private:
+    void make_tables();
+
+    TFormatContext context_;
+    std::unique_ptr<TFormatStrings> number_formats_;
+    std::unique_ptr<TVirtualFontTable> fonts_;
+    std::unique_ptr<TVirtualXFTable> xfs_;
+    std::unique_ptr<ModelAttachment> links_;
+    std::unique_ptr<TSheets> sheets_;
+};
+
+}  // namespace xls
