@@ -17,9 +17,12 @@ inline std::uint32_t load_le32(std::span<const std::uint8_t> b) {
            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 inline std::uint64_t load_le64(std::span<const std::uint8_t> b) {
-    return static_cast<std::uint64_t>(load_le32(b)) | (static_cast<std::uint64_t>(load_le32(b.subspan(4))) << 32);
+    return static_cast<std::uint64_t>(load_le32(b)) |
+           (static_cast<std::uint64_t>(load_le32(b.subspan(4))) << 32);
 }
-inline double load_le_double(std::span<const std::uint8_t> b) { return std::bit_cast<double>(load_le64(b)); }
+inline double load_le_double(std::span<const std::uint8_t> b) {
+    return std::bit_cast<double>(load_le64(b));
+}
 
 inline void store_le16(std::span<std::uint8_t> b, std::uint16_t v) {
     b[0] = static_cast<std::uint8_t>(v);
@@ -31,6 +34,8 @@ inline void store_le32(std::span<std::uint8_t> b, std::uint32_t v) {
 inline void store_le64(std::span<std::uint8_t> b, std::uint64_t v) {
     for (std::size_t i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-inline void store_le_double(std::span<std::uint8_t> b, double v) { store_le64(b, std::bit_cast<std::uint64_t>(v)); }
+inline void store_le_double(std::span<std::uint8_t> b, double v) {
+    store_le64(b, std::bit_cast<std::uint64_t>(v));
+}
 
 }  // namespace platform

@@ -24,7 +24,7 @@ struct LocaleSettings {
     std::array<std::string, 7> long_day_names;  // Sunday first, as LOCALE_SDAYNAME7 then 1..6
     std::array<std::string, 7> short_day_names;
     std::string currency_symbol;
-    int currency_format = 3;           // 0 symbol before, 1 after, 2 before with a space, 3 after with a space
+    int currency_format = 3;  // 0 symbol before, 1 after, 2 before with a space, 3 after with a space
     int negative_currency_format = 8;  // 0-15, the arrangements of LOCALE_INEGCURR
     int currency_decimals = 2;
 };

@@ -8,8 +8,12 @@ namespace xls {
 inline constexpr std::int64_t kMaxRow = 65535;
 inline constexpr std::int64_t kMaxColumn = 255;
 
-constexpr bool valid_row(std::int64_t row) { return row >= 0 && row <= kMaxRow; }
-constexpr bool valid_column(std::int64_t column) { return column >= 0 && column <= kMaxColumn; }
+constexpr bool valid_row(std::int64_t row) {
+    return row >= 0 && row <= kMaxRow;
+}
+constexpr bool valid_column(std::int64_t column) {
+    return column >= 0 && column <= kMaxColumn;
+}
 // Raise EXLSError 5 ("Invalid row or column number.") for a number outside its range.
 void check_row(std::int64_t row);
 void check_column(std::int64_t column);

@@ -15,21 +15,21 @@ namespace xls {
 enum class VarType : std::uint16_t {
     Empty = 0,
     Null = 1,
-    SmallInt = 2,  // VT_I2
-    Integer = 3,   // VT_I4
-    Single = 4,    // VT_R4
-    Double = 5,    // VT_R8
-    Currency = 6,  // VT_CY: a 64-bit integer scaled by 10000
-    Date = 7,      // VT_DATE: days since 30.12.1899, the time as the fraction
-    OleStr = 8,    // VT_BSTR: UTF-16
-    Error = 10,    // VT_ERROR
-    Boolean = 11,  // VT_BOOL
-    ShortInt = 16, // VT_I1
-    Byte = 17,     // VT_UI1
-    Word = 18,     // VT_UI2
-    LongWord = 19, // VT_UI4
-    Int64 = 20,    // VT_I8
-    UInt64 = 21,   // VT_UI8
+    SmallInt = 2,     // VT_I2
+    Integer = 3,      // VT_I4
+    Single = 4,       // VT_R4
+    Double = 5,       // VT_R8
+    Currency = 6,     // VT_CY: a 64-bit integer scaled by 10000
+    Date = 7,         // VT_DATE: days since 30.12.1899, the time as the fraction
+    OleStr = 8,       // VT_BSTR: UTF-16
+    Error = 10,       // VT_ERROR
+    Boolean = 11,     // VT_BOOL
+    ShortInt = 16,    // VT_I1
+    Byte = 17,        // VT_UI1
+    Word = 18,        // VT_UI2
+    LongWord = 19,    // VT_UI4
+    Int64 = 20,       // VT_I8
+    UInt64 = 21,      // VT_UI8
     String = 0x0100,  // a byte string in the ANSI code page
 };
 
