@@ -80,7 +80,7 @@ class TCFile {
 public:
     enum Mode : int { kCreate = 0, kOpen = 1, kCreateInMemory = 2 };
 
-    TCFile(int mode, std::u16string_view file_name);  // ECFileError 0 or 3
+    TCFile(int mode, std::u16string_view file_name);                             // ECFileError 0 or 3
     static std::unique_ptr<TCFile> CreateFromStream(const TEasyStream& stream);  // ECFileError 0
     ~TCFile();
 

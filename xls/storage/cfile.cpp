@@ -1,0 +1,107 @@
+// TCFile: a compound document on a file or in memory, opened or created through the platform's
+// structured storage, and ECFileError with its fixed messages.
+#include "xls/storage/cfile.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "xls/basics/easy_stream.hpp"
+
+namespace xls {
+namespace {
+
+constexpr std::array<std::string_view, 8> kMessages = {
+    "Can not create a file",       "Can not create a stream",
+    "Can not create a storage",    "Can not open a file (probably it is already opened or does not exist)",
+    "Can not open a stream",       "Can not open a storage",
+    "Can not set stream position", "Can not commit a storage",
+};
+
+// The name buffer holds 260 UTF-16 characters with the terminating zero (MAX_PATH); a longer name is
+// refused rather than cut, which would open or replace another file.
+constexpr std::size_t kMaxFileName = 259;
+// CreateFromStream copies in pieces of this size.
+constexpr std::size_t kCopyPiece = 100000;
+
+}  // namespace
+
+ECFileError::ECFileError(std::uint8_t code) : std::runtime_error(std::string(MessageOf(code))), code_(code) {}
+
+std::string_view ECFileError::MessageOf(std::uint8_t code) {
+    return code < kMessages.size() ? kMessages[code] : std::string_view();
+}
+
+TCFile::TCFile(int mode, std::u16string_view file_name) : file_name_(file_name) {
+    const std::uint8_t failure = mode == kOpen ? 3 : 0;
+    if (file_name.size() > kMaxFileName) throw ECFileError(failure);
+    std::unique_ptr<platform::Storage> storage;
+    try {
+        switch (mode) {
+            case kCreate:
+                storage = platform::create_docfile(file_name);
+                break;
+            case kOpen:
+                storage = platform::open_docfile(file_name);
+                break;
+            case kCreateInMemory:
+                lock_bytes_ = platform::create_lock_bytes();
+                storage = platform::create_docfile_on(lock_bytes_);
+                break;
+            default:
+                throw ECFileError(failure);
+        }
+    } catch (const platform::StorageError&) {
+        throw ECFileError(failure);
+    }
+    root_ = std::make_unique<TCFileStorage>("Root Entry", std::move(storage));
+    if (mode == kOpen) root_->LoadTree();
+}
+
+std::unique_ptr<TCFile> TCFile::CreateFromStream(const TEasyStream& stream) {
+    // The file starts as an empty document in memory and then takes the copied bytes in its place.
+    auto file = std::make_unique<TCFile>(kCreateInMemory, std::u16string_view());
+    file->root_.reset();
+    file->lock_bytes_ = platform::create_lock_bytes();
+    try {
+        const std::span<const std::uint8_t> bytes = stream.Bytes();
+        for (std::size_t offset = 0; offset < bytes.size(); offset += kCopyPiece)
+            file->lock_bytes_->write_at(offset,
+                                        bytes.subspan(offset, std::min(kCopyPiece, bytes.size() - offset)));
+        file->lock_bytes_->flush();
+        file->root_ =
+            std::make_unique<TCFileStorage>("Root Entry", platform::open_docfile_on(file->lock_bytes_));
+        file->root_->LoadTree();
+    } catch (const platform::StorageError&) {
+        throw ECFileError(0);
+    } catch (const ECFileError&) {
+        throw ECFileError(0);
+    }
+    return file;
+}
+
+// Releasing the root storage releases every stream and storage below it; the platform writes the
+// document out when the last of them goes, and never raises from there.
+TCFile::~TCFile() = default;
+
+void TCFile::Flush() {
+    try {
+        root_->PlatformStorage().commit();
+    } catch (const platform::StorageError&) {
+        throw ECFileError(7);
+    }
+}
+
+std::vector<std::uint8_t> TCFile::MemoryBytes() const {
+    if (!lock_bytes_) return {};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(lock_bytes_->size()));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::uint32_t n = lock_bytes_->read_at(done, std::span(bytes).subspan(done));
+        if (n == 0) break;
+        done += n;
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+}  // namespace xls
