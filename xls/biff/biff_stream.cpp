@@ -1,0 +1,214 @@
+// The block buffer of the record stream: records are cut into 1024-byte blocks on writing and put
+// together from them on reading, with each block encrypted or decrypted under its own RC4 key.
+#include "xls/biff/biff_stream.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/byte_order.hpp"
+#include "xls/biff/rc4.hpp"
+#include "xls/biff/record_types.hpp"
+#include "xls/storage/cfile.hpp"
+
+namespace xls {
+namespace {
+
+constexpr std::size_t kHeaderSize = 4;
+
+// Data bytes at the start of a record that stay in clear in an encrypted stream ([MS-XLS] 2.2.10):
+// all of BOF, FILEPASS, USREXCL, FILELOCK, INTERFACEHDR, RRDINFO and RRDHEAD, and the substream
+// position of BOUNDSHEET. The key stream runs over them all the same.
+std::size_t clear_data_count(std::uint16_t type, std::size_t length) {
+    switch (type) {
+        case kBOF:
+        case kFILEPASS:
+        case kUSREXCL:
+        case kFILELOCK:
+        case kINTERFACEHDR:
+        case kRRDINFO:
+        case kRRDHEAD:
+            return length;
+        case kBOUNDSHEET:
+            return std::min<std::size_t>(length, 4);
+        default:
+            return 0;
+    }
+}
+
+std::string hex4(std::uint16_t value) {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    std::string text = "0x0000";
+    for (std::size_t i = 0; i < 4; ++i) text[5 - i] = kDigits[(value >> (4 * i)) & 0xFu];
+    return text;
+}
+
+}  // namespace
+
+void TBIFFRecord::Assign(std::uint16_t type, std::span<const std::uint8_t> data) {
+    type_ = type;
+    data_ = TEasyStream(std::vector<std::uint8_t>(data.begin(), data.end()));
+}
+
+TBIFFStream::TBIFFStream(TCFileStream& source) : source_(source) {}
+
+void TBIFFStream::Rewind() {
+    source_.SeekTo(0);
+    // The stream reads from the start as a new one: in clear until FILEPASS sets the key again.
+    encrypting_ = false;
+    intermediate_key_.fill(0);
+    block_loaded_ = false;
+    block_index_ = -1;
+    block_position_ = 0;
+    block_length_ = 0;
+    truncated_ = false;
+    plain_block_.fill(0);
+    cipher_block_.fill(0);
+    clear_marks_.fill(0);
+}
+
+std::uint32_t TBIFFStream::StreamSize() {
+    return source_.GetSize();
+}
+
+std::uint32_t TBIFFStream::StreamPosition() {
+    return source_.GetPosition();
+}
+
+void TBIFFStream::SetKey(const Rc4Key& intermediate_key) {
+    intermediate_key_ = intermediate_key;
+    encrypting_ = true;
+}
+
+void TBIFFStream::SetKeyAndDecrypt(const Rc4Key& intermediate_key) {
+    SetKey(intermediate_key);
+    if (block_loaded_) decrypt_block();
+}
+
+bool TBIFFStream::load_block() {
+    // A short read is retried so that block numbers keep matching stream offsets / 1024.
+    std::array<std::uint8_t, kBlockSize> incoming{};
+    std::uint32_t got = 0;
+    while (got < kBlockSize) {
+        const std::uint32_t n =
+            source_.Read(incoming.data() + got, static_cast<std::uint32_t>(kBlockSize) - got);
+        if (n == 0) break;
+        got += n;
+    }
+    if (got == 0) return false;
+    plain_block_ = incoming;
+    block_loaded_ = true;
+    ++block_index_;
+    block_position_ = 0;
+    block_length_ = got;
+    if (encrypting_) decrypt_block();
+    return true;
+}
+
+void TBIFFStream::decrypt_block() {
+    Rc4 cipher(derive_block_key(intermediate_key_, static_cast<std::uint32_t>(block_index_)));
+    cipher.apply(plain_block_, cipher_block_);
+}
+
+std::size_t TBIFFStream::take(std::span<std::uint8_t> out, std::size_t clear_count) {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        if (!block_loaded_ || block_position_ == block_length_) {
+            if (!load_block()) break;
+        }
+        const std::size_t n = std::min<std::size_t>(out.size() - done, block_length_ - block_position_);
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool clear = !encrypting_ || done + i < clear_count;
+            out[done + i] = clear ? plain_block_[block_position_ + i] : cipher_block_[block_position_ + i];
+        }
+        done += n;
+        block_position_ += static_cast<std::uint32_t>(n);
+    }
+    return done;
+}
+
+bool TBIFFStream::ReadRecord() {
+    truncated_ = false;
+    std::array<std::uint8_t, kHeaderSize> header{};
+    const std::size_t type_bytes = take(std::span(header).first(2), 2);
+    if (type_bytes == 0 || (type_bytes == 1 && header[0] == 0)) return false;  // an odd zero byte of padding
+    const std::uint16_t type = platform::load_le16(header);
+    bool complete = type_bytes == 2 && (type == 0 || take(std::span(header).subspan(2), 2) == 2);
+    if (complete && type == 0) return false;  // the zero padding after the last EOF
+    std::vector<std::uint8_t> data;
+    if (complete) {
+        const std::uint16_t length = platform::load_le16(std::span(header).subspan(2));
+        data.resize(length);
+        complete = take(data, clear_data_count(type, length)) == length;
+    }
+    if (!complete) {
+        truncated_ = true;
+        record_.Assign(0, {});
+        return false;
+    }
+    record_.SetType(type);
+    record_.Data() = TEasyStream(std::move(data));
+    return true;
+}
+
+void TBIFFStream::WriteRecord() {
+    const std::size_t length = record_.DataLength();
+    if (length > kMaxDataLength)
+        throw std::out_of_range("BIFF record " + hex4(record_.Type()) + " has " + std::to_string(length) +
+                                " data bytes; a record holds at most 65535");
+    std::array<std::uint8_t, kHeaderSize> header{};
+    platform::store_le16(header, record_.Type());
+    platform::store_le16(std::span(header).subspan(2), static_cast<std::uint16_t>(length));
+    put(header, header.size());
+    put(record_.Data().Bytes(), clear_data_count(record_.Type(), length));
+}
+
+void TBIFFStream::put(std::span<const std::uint8_t> bytes, std::size_t clear_count) {
+    // Bytes written before the key was set are in clear and must stay so when their block is encrypted.
+    if (!encrypting_) clear_count = bytes.size();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t n = std::min<std::size_t>(bytes.size() - done, kBlockSize - block_position_);
+        for (std::size_t i = 0; i < n; ++i) {
+            plain_block_[block_position_ + i] = bytes[done + i];
+            clear_marks_[block_position_ + i] = done + i < clear_count ? 1 : 0;
+        }
+        done += n;
+        block_position_ += static_cast<std::uint32_t>(n);
+        if (block_position_ == kBlockSize) write_block();
+    }
+}
+
+void TBIFFStream::Flush() {
+    if (block_position_ == 0) return;
+    // The unused tail of the last block is written as zeros in clear: a reader that goes on after the
+    // last EOF then meets the zero padding, not encrypted zeros that read as a random record header.
+    std::fill(clear_marks_.begin() + block_position_, clear_marks_.end(), std::uint8_t{1});
+    write_block();
+}
+
+void TBIFFStream::write_block() {
+    // The RC4 block counter runs over the whole stream, record headers included, though headers stay in
+    // clear; the block is always written whole.
+    ++block_index_;
+    const std::uint8_t* out = plain_block_.data();
+    if (encrypting_) {
+        Rc4 cipher(derive_block_key(intermediate_key_, static_cast<std::uint32_t>(block_index_)));
+        cipher.apply(plain_block_, cipher_block_);
+        for (std::size_t i = 0; i < kBlockSize; ++i)
+            if (clear_marks_[i] != 0) cipher_block_[i] = plain_block_[i];
+        out = cipher_block_.data();
+    }
+    const std::uint32_t written = source_.Write(out, static_cast<std::uint32_t>(kBlockSize));
+    if (written != kBlockSize)
+        throw std::runtime_error("Can not write block " + std::to_string(block_index_) + " to stream " +
+                                 source_.Name() + ": " + std::to_string(written) + " of 1024 bytes written");
+    plain_block_.fill(0);
+    cipher_block_.fill(0);
+    clear_marks_.fill(0);
+    block_position_ = 0;
+}
+
+}  // namespace xls
