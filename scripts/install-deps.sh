@@ -6,8 +6,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fontconfig
-  clang-format imagemagick
+  clang-format imagemagick clang libclang-rt-14-dev
   python3 python3-olefile python3-xlrd python3-xlwt python3-msoffcrypto-tool python3-cryptography
+  libreoffice-calc-nogui poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -25,4 +25,7 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
 
+echo "== the reader under libFuzzer for a bounded time (clang, ASan+UBSan)"
+tests/fuzz/run.sh 60 build-fuzz
+
 echo "== all tests passed"

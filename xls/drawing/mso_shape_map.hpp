@@ -35,7 +35,7 @@ public:
 
 private:
     std::map<std::int32_t, std::vector<TMSOShape*>> sheets_;
-    const std::vector<TMSOShape*> none_;
+    const std::vector<TMSOShape*> none_{};
     std::size_t shape_count_ = 0;
     std::int32_t max_shape_id_ = 0;
     std::int32_t max_sheet_ = -1;

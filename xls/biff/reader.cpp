@@ -1,0 +1,283 @@
+// TXLSReader: opening the document, the main loop with its look-ahead, and the dispatch by record type.
+#include "xls/biff/reader.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include "xls/basics/xls_error.hpp"
+#include "xls/biff/biff_stream.hpp"
+#include "xls/biff/record_types.hpp"
+#include "xls/biff/workbook_parts.hpp"
+#include "xls/drawing/mso_data.hpp"
+#include "xls/formula/ptg_parser.hpp"
+#include "xls/model/xls_file.hpp"
+#include "xls/storage/cfile.hpp"
+
+namespace xls {
+
+namespace {
+
+// The load state goes to "read done" on every way out, so that a workbook left by a failed read does
+// not keep the reading rules for the cells its caller adds.
+class LoadStateGuard {
+public:
+    explicit LoadStateGuard(TFormatContext& context) : context_(context) {
+        context_.State = LoadState::Reading;
+    }
+    LoadStateGuard(const LoadStateGuard&) = delete;
+    LoadStateGuard& operator=(const LoadStateGuard&) = delete;
+    ~LoadStateGuard() { context_.State = LoadState::Finished; }
+
+private:
+    TFormatContext& context_;
+};
+
+}  // namespace
+
+TXLSReader::TXLSReader(TXLSFile& file, ProgressEvent progress)
+    : file_(file), progress_(std::move(progress)), drawings_(std::make_unique<TMSOData>()) {}
+
+TXLSReader::~TXLSReader() = default;
+
+void TXLSReader::ReadFile(std::u16string_view file_name, std::u16string_view password,
+                          const TReadOptions& options) {
+    options_ = options;
+    password_ = password;
+    file_.Clear();
+    TCFile document(TCFile::kOpen, file_name);
+    ReadDocument(document, password, options);
+}
+
+void TXLSReader::ReadDocument(TCFile& document, std::u16string_view password, const TReadOptions& options) {
+    options_ = options;
+    password_ = password;
+    file_.Clear();
+    links();  // the link table exists before the first link record or sheet name arrives
+    TCFileStream* workbook_stream = document.Root().FindStream("Workbook");
+    // An Excel 5.0/95 file names its stream "Book" and is refused here.
+    if (workbook_stream == nullptr) throw EXLSError(2, ErrorArgument{"Workbook"});
+    {
+        LoadStateGuard state(workbook().FormatContext());
+        TBIFFStream stream(*workbook_stream);
+        stream_ = &stream;
+        stream.Rewind();
+        consumed_ = true;
+        try {
+            read_stream();
+        } catch (...) {
+            stream_ = nullptr;
+            throw;
+        }
+        stream_ = nullptr;
+    }
+    post_process();
+}
+
+void TXLSReader::read_stream() {
+    while (fetch()) dispatch();
+    if (stream_->Truncated() && depth_ > 0)
+        throw std::runtime_error("Error: the workbook stream ends inside a record (stream of " +
+                                 std::to_string(stream_->StreamSize()) + " bytes)");
+}
+
+bool TXLSReader::fetch() {
+    if (!consumed_) {
+        if (++retries_ > 1) throw std::runtime_error(std::string(kUnprocessedRecordMessage));
+        return true;
+    }
+    if (!stream_->ReadRecord()) return false;
+    consumed_ = false;
+    retries_ = 0;
+    if (progress_) {
+        const std::uint32_t size = stream_->StreamSize();
+        progress_(size == 0 ? 1.0 : static_cast<double>(stream_->StreamPosition()) / size);
+    }
+    return true;
+}
+
+bool TXLSReader::next_continue(std::uint16_t also_accepted) {
+    consumed_ = true;
+    if (!fetch()) return false;
+    const std::uint16_t type = stream_->Record().Type();
+    if (type != kCONTINUE && (also_accepted == 0 || type != also_accepted)) return false;
+    consumed_ = true;
+    return true;
+}
+
+TEasyStream& TXLSReader::data() {
+    return stream_->Record().Data();
+}
+
+TWorkbook& TXLSReader::workbook() {
+    return file_.Workbook();
+}
+
+TXLSLinkTable& TXLSReader::links() {
+    return link_table_of(workbook());
+}
+
+TSheet* TXLSReader::current_sheet() {
+    if (!globals_done_ || sheet_index_ >= workbook().Sheets().Count()) return nullptr;
+    return &workbook().Sheets().Items(sheet_index_);
+}
+
+TPtgParser& TXLSReader::decoder() {
+    if (!decoder_) decoder_ = std::make_unique<TPtgParser>(links());
+    return *decoder_;
+}
+
+void TXLSReader::charge_range_cells(std::uint64_t cells) {
+    range_cells_ += cells;
+    if (range_cells_ > kMaxRangeCells)
+        throw std::runtime_error("Error: merged areas and hyperlinks of the file cover more than " +
+                                 std::to_string(kMaxRangeCells) + " cells");
+}
+
+void TXLSReader::dispatch() {
+    consumed_ = true;
+    switch (stream_->Record().Type()) {
+        case kBOF:
+            read_bof();
+            break;
+        case kEOF:
+            read_eof();
+            break;
+        case kBOUNDSHEET:
+            read_boundsheet();
+            break;
+        case kSST:
+            read_sst();
+            break;
+        case kFONT:
+            read_font();
+            break;
+        case kFORMAT:
+            read_format();
+            break;
+        case kXF:
+            read_xf();
+            break;
+        case kPALETTE:
+            read_palette();
+            break;
+        case kPASSWORD:
+            read_password();
+            break;
+        case kFEATHEADR:
+            read_feat_header();
+            break;
+        case kFILEPASS:
+            read_filepass();
+            break;
+        case kSUPBOOK:
+        case kEXTERNNAME:
+        case kEXTERNSHEET:
+        case kNAME:
+            read_link_record();
+            break;
+        case kNUMBER:
+            read_number();
+            break;
+        case kRK:
+            read_rk();
+            break;
+        case kMULRK:
+            read_mulrk();
+            break;
+        case kLABELSST:
+            read_labelsst();
+            break;
+        case kLABEL:
+            read_label();
+            break;
+        case kBLANK:
+            if (options_.ReadBlankCells) read_blank();
+            break;
+        case kMULBLANK:
+            if (options_.ReadBlankCells) read_mulblank();
+            break;
+        case kBOOLERR:
+            read_boolerr();
+            break;
+        case kFORMULA:
+            read_formula();
+            break;
+        case kSTRING:
+            read_string();
+            break;
+        case kSHRFMLA:
+            if (options_.ReadFormulas) read_shrfmla();
+            break;
+        case kROW:
+            if (options_.ReadRows) read_row();
+            break;
+        case kCOLINFO:
+            if (options_.ReadColumns) read_colinfo();
+            break;
+        case kMERGEDCELLS:
+            read_merged_cells();
+            break;
+        case kSETUP:
+            read_setup();
+            break;
+        case kWSBOOL:
+            read_wsbool();
+            break;
+        case kPRINTHEADERS:
+        case kPRINTGRIDLINES:
+        case kHCENTER:
+        case kVCENTER:
+            read_page_flag();
+            break;
+        case kTOPMARGIN:
+        case kBOTTOMMARGIN:
+        case kLEFTMARGIN:
+        case kRIGHTMARGIN:
+            read_margin();
+            break;
+        case kHEADER:
+        case kFOOTER:
+            read_header_footer();
+            break;
+        case kWINDOW2:
+            read_window2();
+            break;
+        case kPANE:
+            read_pane();
+            break;
+        case kSCL:
+            read_scl();
+            break;
+        case kHLINK:
+            read_hyperlink();
+            break;
+        case kDV:
+            read_dv();
+            break;
+        case kMSODRAWINGGROUP:
+            if (options_.ReadDrawings) read_drawing_group();
+            break;
+        case kMSODRAWING:
+            if (options_.ReadDrawings) read_drawing();
+            break;
+        case kOBJ:
+            if (options_.ReadDrawings) read_obj();
+            break;
+        case kTXO:
+            if (options_.ReadDrawings) read_txo();
+            break;
+        case kNOTE:
+            if (options_.ReadDrawings) read_note();
+            break;
+        default:
+            break;
+    }
+}
+
+void RegisterXLSReader() {
+    register_workbook_reader([](TXLSFile& file, const ProgressEvent& progress) {
+        return std::make_unique<TXLSReader>(file, progress);
+    });
+}
+
+}  // namespace xls

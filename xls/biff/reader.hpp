@@ -1,0 +1,175 @@
+// TXLSReader: fills the workbook model from the BIFF8 "Workbook" stream of an Excel 97-2003 file,
+// record by record, and afterwards resolves what needs the whole file (names, formulas, the XF and link
+// tables, pictures and comments). The handlers live in one file per record family (reader_*.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xls/basics/variant.hpp"
+#include "xls/formats/format_strings.hpp"
+#include "xls/model/workbook_io.hpp"
+
+namespace xls {
+
+class TBIFFStream;
+class TCFile;
+class TCell;
+class TEasyStream;
+class TMSOData;
+class TPtgParser;
+class TSheet;
+class TWorkbook;
+class TXLSFile;
+class TXLSLinkTable;
+
+// The messages of a read that ends on the file's protection or on a record it cannot place; plain
+// exceptions (std::runtime_error), not EXLSError.
+inline constexpr std::string_view kUnsupportedEncryptionMessage =
+    "Error: data is protected, and this encryption type not supported.";
+inline constexpr std::string_view kStrongEncryptionMessage = "Error: strong encryption not supported.";
+inline constexpr std::string_view kInvalidPasswordMessage =
+    "Error: file is protected, and password is invalid!";
+inline constexpr std::string_view kUnprocessedRecordMessage = "Error: BIFF record can not be processed";
+
+// Merged areas and hyperlinks name rectangles whose cells the reader creates one by one; a few bytes
+// of a hostile file could otherwise ask for 16 million cells per record. The reader refuses a file
+// whose rectangles together cover more cells than this.
+inline constexpr std::uint64_t kMaxRangeCells = std::uint64_t{1} << 22;
+
+class TXLSReader final : public IWorkbookReader {
+public:
+    TXLSReader(TXLSFile& file, ProgressEvent progress);
+    TXLSReader(const TXLSReader&) = delete;
+    TXLSReader& operator=(const TXLSReader&) = delete;
+    ~TXLSReader() override;
+
+    // Clears the workbook, opens the compound document and reads its "Workbook" stream.
+    void ReadFile(std::u16string_view file_name, std::u16string_view password,
+                  const TReadOptions& options) override;
+    // The same for a compound document that is already open (one in memory, for tests and fuzzing).
+    void ReadDocument(TCFile& document, std::u16string_view password, const TReadOptions& options);
+
+private:
+    // Main loop (reader.cpp).
+    void read_stream();
+    // The next record, or the current one once more when a handler looked ahead and left it.
+    bool fetch();
+    // Looks ahead for the continuation of the current record: true, with the next record consumed, when
+    // it is a CONTINUE (or also_accepted); otherwise the record stays for the main loop.
+    bool next_continue(std::uint16_t also_accepted = 0);
+    void dispatch();
+    TEasyStream& data();
+    TWorkbook& workbook();
+    TXLSLinkTable& links();
+    // The sheet whose substream is being read; none in the globals or past the sheets.
+    TSheet* current_sheet();
+    TPtgParser& decoder();
+    void charge_range_cells(std::uint64_t cells);
+
+    // Workbook globals (reader_globals.cpp).
+    void read_bof();
+    void read_eof();
+    void read_boundsheet();
+    void read_font();
+    void read_format();
+    void read_xf();
+    void read_palette();
+    void read_password();
+    void read_feat_header();
+    void read_filepass();
+    void read_link_record();
+
+    // Shared strings and string continuation (reader_sst.cpp).
+    void read_sst();
+    void read_string();
+    // Reads count characters that start in the current record, following CONTINUE records, each of
+    // which starts with a new option byte; false when the chain breaks first.
+    bool read_continued_chars(std::size_t count, bool wide, std::u16string& text, bool& any_wide);
+    // Copies bytes from the current record on into the following CONTINUE records.
+    bool read_continued_bytes(std::size_t count, std::uint8_t* out);
+
+    // Cell records (reader_cells.cpp).
+    void read_number();
+    void read_rk();
+    void read_mulrk();
+    void read_labelsst();
+    void read_label();
+    void read_blank();
+    void read_mulblank();
+    void read_boolerr();
+    void read_formula();
+    void read_shrfmla();
+    TCell& cell_at(std::uint16_t row, std::uint16_t column);
+    void set_cell(std::uint16_t row, std::uint16_t column, std::uint16_t xf, const Variant& value);
+    // Gives the cell its XF and turns a number in a date-formatted cell into a date.
+    void apply_xf(TCell& cell, std::uint16_t xf);
+    bool blank_kept(std::uint16_t xf);
+    void blank_cell(std::uint16_t row, std::uint16_t column, std::uint16_t xf);
+
+    // Sheet settings (reader_sheet.cpp).
+    void read_row();
+    void read_colinfo();
+    void read_merged_cells();
+    void read_setup();
+    void read_wsbool();
+    void read_page_flag();
+    void read_margin();
+    void read_header_footer();
+    void read_window2();
+    void read_pane();
+    void read_scl();
+    void read_dv();
+
+    // HLINK (reader_hyperlink.cpp).
+    void read_hyperlink();
+
+    // Drawing records (reader_drawings.cpp).
+    void read_drawing_group();
+    void read_drawing();
+    void read_obj();
+    void read_txo();
+    void read_note();
+    // A CONTINUE after OBJ or TXO that is not part of them holds drawing data.
+    void continue_as_drawing();
+
+    // After the last record (reader_post.cpp).
+    void post_process();
+    void post_names();
+    void post_formulas();
+    void post_drawings();
+
+    TXLSFile& file_;
+    ProgressEvent progress_;
+    TReadOptions options_;
+    std::u16string password_;
+    TBIFFStream* stream_ = nullptr;
+    std::int32_t depth_ = 0;
+    bool globals_done_ = false;
+    std::int32_t sheet_index_ = 0;
+    bool consumed_ = true;
+    std::int32_t retries_ = 0;
+    bool fonts_cleared_ = false;
+    bool xfs_cleared_ = false;
+    std::vector<Variant> shared_strings_;
+    std::vector<std::string> formulas_;
+    std::int32_t pending_row_ = -1;
+    std::int32_t pending_column_ = -1;
+    std::int32_t pending_xf_ = -1;
+    std::int32_t last_xf_ = -1;
+    FormatClass last_xf_class_ = FormatClass::None;
+    std::int32_t last_blank_xf_ = -1;
+    bool last_blank_kept_ = false;
+    std::uint64_t range_cells_ = 0;
+    std::unique_ptr<TPtgParser> decoder_;
+    std::unique_ptr<TMSOData> drawings_;
+};
+
+// Registers TXLSReader as the reader of TXLSFile::Open.
+void RegisterXLSReader();
+
+}  // namespace xls

@@ -1,0 +1,239 @@
+// Cell records: numbers, RK values, shared and inline strings, blanks, Booleans and formulas, with the
+// cell's format and the dates of date-formatted cells.
+#include <array>
+#include <bit>
+#include <string>
+
+#include "platform/byte_order.hpp"
+#include "xls/basics/easy_stream.hpp"
+#include "xls/biff/reader.hpp"
+#include "xls/biff/reader_strings.hpp"
+#include "xls/formats/virtual_xf_table.hpp"
+#include "xls/formula/ptg_parser.hpp"
+#include "xls/model/sheet.hpp"
+#include "xls/model/workbook.hpp"
+
+namespace xls {
+
+namespace {
+
+// [MS-XLS] 2.5.217 RkNumber: bit 0 divides by 100, bit 1 marks a signed 30-bit integer; otherwise the
+// 30 bits are the high bits of a double.
+Variant rk_value(std::uint32_t rk) {
+    const bool hundredths = (rk & 1) != 0;
+    if ((rk & 2) != 0) {
+        const std::int32_t integer = static_cast<std::int32_t>(rk) >> 2;
+        if (!hundredths) return Variant::FromInteger(integer);
+        return Variant::FromDouble(integer / 100.0);
+    }
+    const double number = std::bit_cast<double>(static_cast<std::uint64_t>(rk & 0xFFFFFFFC) << 32);
+    return Variant::FromDouble(hundredths ? number / 100 : number);
+}
+
+// Row, column and XF index, the first six bytes of every cell record ([MS-XLS] 2.5.13 Cell).
+struct CellHeader {
+    std::uint16_t row = 0;
+    std::uint16_t column = 0;
+    std::uint16_t xf = 0;
+};
+
+bool read_header(TEasyStream& body, CellHeader& header) {
+    return body.ReadWord(header.row) && body.ReadWord(header.column) && body.ReadWord(header.xf);
+}
+
+bool is_number(VarType type) {
+    switch (type) {
+        case VarType::SmallInt:
+        case VarType::Integer:
+        case VarType::Single:
+        case VarType::Double:
+        case VarType::Currency:
+        case VarType::ShortInt:
+        case VarType::Byte:
+        case VarType::Word:
+        case VarType::LongWord:
+        case VarType::Int64:
+        case VarType::UInt64:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+TCell& TXLSReader::cell_at(std::uint16_t row, std::uint16_t column) {
+    return current_sheet()->Cells().Cell(row, column);
+}
+
+void TXLSReader::set_cell(std::uint16_t row, std::uint16_t column, std::uint16_t xf, const Variant& value) {
+    if (current_sheet() == nullptr) return;
+    TCell& cell = cell_at(row, column);
+    cell.SetValue(value);
+    apply_xf(cell, xf);
+}
+
+void TXLSReader::apply_xf(TCell& cell, std::uint16_t xf) {
+    TWorkbook& book = workbook();
+    if (xf >= book.XFs().Count()) return;
+    cell.SetXFIndex(xf);
+    if (xf != last_xf_) {
+        const std::int32_t position = book.XFs().Item(xf).FormatIndex;
+        TFormatStrings& formats = book.NumberFormats();
+        last_xf_class_ = position < formats.Count() ? ClassifyFormat(formats.Item(position).Code,
+                                                                     formats.Item(position).FormatString)
+                                                    : FormatClass::None;
+        last_xf_ = xf;
+    }
+    if (last_xf_class_ != FormatClass::Date) return;
+    const Variant value = cell.Value();
+    if (!is_number(value.Type())) return;
+    cell.SetValue(Variant::FromDate(StoredDayToDate(value.ToNumber())));
+}
+
+void TXLSReader::read_number() {
+    CellHeader header;
+    double number = 0;
+    if (!read_header(data(), header) || !data().ReadDouble(number)) return;
+    set_cell(header.row, header.column, header.xf, Variant::FromDouble(number));
+}
+
+void TXLSReader::read_rk() {
+    CellHeader header;
+    std::uint32_t rk = 0;
+    if (!read_header(data(), header) || !data().ReadDWord(rk)) return;
+    set_cell(header.row, header.column, header.xf, rk_value(rk));
+}
+
+void TXLSReader::read_mulrk() {
+    TEasyStream& body = data();
+    std::uint16_t row = 0;
+    std::uint16_t column = 0;
+    if (!body.ReadWord(row) || !body.ReadWord(column)) return;
+    // The last two bytes name the last column.
+    while (body.Remaining() > 6) {
+        std::uint16_t xf = 0;
+        std::uint32_t rk = 0;
+        body.ReadWord(xf);
+        body.ReadDWord(rk);
+        set_cell(row, column, xf, rk_value(rk));
+        ++column;
+    }
+}
+
+void TXLSReader::read_labelsst() {
+    CellHeader header;
+    std::uint32_t index = 0;
+    if (!read_header(data(), header) || !data().ReadDWord(index)) return;
+    if (index >= shared_strings_.size()) return;  // no such shared string: the cell stays as it was
+    set_cell(header.row, header.column, header.xf, shared_strings_[index]);
+}
+
+void TXLSReader::read_label() {
+    CellHeader header;
+    std::uint16_t count = 0;
+    if (!read_header(data(), header) || !data().ReadWord(count)) return;
+    if (count == 0) {
+        set_cell(header.row, header.column, header.xf, Variant::FromString({}));
+        return;
+    }
+    std::uint8_t option = 0;
+    if (!data().ReadByte(option)) return;
+    const bool wide = (option & 1) != 0;
+    std::u16string text;
+    read_unicode_chars(data(), count, wide, text);
+    set_cell(header.row, header.column, header.xf, text_value(std::move(text), wide));
+}
+
+bool TXLSReader::blank_kept(std::uint16_t xf) {
+    if (xf != last_blank_xf_) {
+        const TVirtualXFTable& xfs = workbook().XFs();
+        last_blank_kept_ = xf < xfs.Count() && !TVirtualXFTable::IsPlainXF(xfs.Item(xf));
+        last_blank_xf_ = xf;
+    }
+    return last_blank_kept_;
+}
+
+void TXLSReader::blank_cell(std::uint16_t row, std::uint16_t column, std::uint16_t xf) {
+    if (current_sheet() == nullptr || !blank_kept(xf)) return;
+    TCell& cell = cell_at(row, column);
+    cell.SetXFIndex(xf);
+    // SetXFIndex registers only a changed index; a blank cell with the default index is kept too.
+    if (!cell.Registered()) cell.SetAttributes(cell.Attributes());
+}
+
+void TXLSReader::read_blank() {
+    CellHeader header;
+    if (!read_header(data(), header)) return;
+    blank_cell(header.row, header.column, header.xf);
+}
+
+void TXLSReader::read_mulblank() {
+    TEasyStream& body = data();
+    std::uint16_t row = 0;
+    std::uint16_t column = 0;
+    if (!body.ReadWord(row) || !body.ReadWord(column)) return;
+    while (body.Remaining() > 2) {
+        std::uint16_t xf = 0;
+        body.ReadWord(xf);
+        blank_cell(row, column, xf);
+        ++column;
+    }
+}
+
+void TXLSReader::read_boolerr() {
+    CellHeader header;
+    std::uint16_t value = 0;
+    if (!read_header(data(), header) || !data().ReadWord(value)) return;
+    // The high byte is the error flag: error values make no cell.
+    if (value > 1) return;
+    set_cell(header.row, header.column, header.xf, Variant::FromBoolean(value == 1));
+}
+
+void TXLSReader::read_formula() {
+    // [MS-XLS] 2.4.127 Formula: cell header, FormulaValue (8), flags (2), chn (4), CellParsedFormula.
+    TEasyStream& body = data();
+    CellHeader header;
+    std::array<std::uint8_t, 8> result{};
+    if (!read_header(body, header) || !body.ReadBytes(result)) return;
+    TSheet* sheet = current_sheet();
+    if (sheet == nullptr) return;
+    TCell& cell = cell_at(header.row, header.column);
+    if (result[6] == 0xFF && result[7] == 0xFF) {
+        if (result[0] == 0) {
+            pending_row_ = header.row;
+            pending_column_ = header.column;
+            pending_xf_ = header.xf;
+        } else if (result[0] == 1) {
+            cell.SetValue(Variant::FromBoolean(result[2] == 1));
+        }
+    } else {
+        cell.SetValue(Variant::FromDouble(platform::load_le_double(result)));
+    }
+    if (options_.ReadFormulas) {
+        std::uint16_t flags = 0;
+        std::uint16_t length = 0;
+        body.ReadWord(flags);
+        body.Skip(4);
+        body.ReadWord(length);
+        std::string tokens;
+        if (!body.ReadBytes(length, tokens)) body.ReadBytes(body.Remaining(), tokens);
+        std::string entry;
+        entry.reserve(2 + tokens.size());
+        entry.push_back(static_cast<char>(flags & 0xFF));
+        entry.push_back(static_cast<char>(flags >> 8));
+        entry += tokens;
+        formulas_.push_back(std::move(entry));
+        // The cell is looked up again: a value stored above may have replaced the transient cell.
+        cell_at(header.row, header.column).SetFormula(std::to_string(formulas_.size() - 1));
+    }
+    TCell* kept = sheet->Cells().Find(header.row, header.column);
+    if (kept != nullptr) apply_xf(*kept, header.xf);
+}
+
+void TXLSReader::read_shrfmla() {
+    if (current_sheet() == nullptr) return;
+    decoder().AddSharedFormula(static_cast<std::uint16_t>(sheet_index_), data().Bytes());
+}
+
+}  // namespace xls

@@ -1,0 +1,145 @@
+// The workbook-globals records: substream bounds, sheets, the format tables, protection, encryption and
+// the link records.
+#include <array>
+#include <stdexcept>
+#include <string>
+
+#include "xls/basics/easy_stream.hpp"
+#include "xls/biff/biff_stream.hpp"
+#include "xls/biff/rc4_encryption.hpp"
+#include "xls/biff/reader.hpp"
+#include "xls/biff/reader_strings.hpp"
+#include "xls/biff/record_types.hpp"
+#include "xls/formats/format_records.hpp"
+#include "xls/formats/virtual_font_table.hpp"
+#include "xls/formats/virtual_xf_table.hpp"
+#include "xls/links/link_table.hpp"
+#include "xls/model/workbook.hpp"
+
+namespace xls {
+
+void TXLSReader::read_bof() {
+    ++depth_;
+}
+
+void TXLSReader::read_eof() {
+    if (depth_ == 0) return;  // an EOF without its BOF closes nothing
+    if (--depth_ != 0) return;
+    if (!globals_done_)
+        globals_done_ = true;
+    else
+        ++sheet_index_;
+}
+
+void TXLSReader::read_boundsheet() {
+    // [MS-XLS] 2.4.28: substream position (4), hidden state (1), sheet type (1), ShortXLUnicodeString.
+    TEasyStream& body = data();
+    std::uint8_t state = 0;
+    std::uint8_t count = 0;
+    std::uint8_t option = 0;
+    std::uint8_t sheet_type = 0;
+    body.Skip(4);
+    if (!body.ReadByte(state) || !body.ReadByte(sheet_type) || !body.ReadByte(count) ||
+        !body.ReadByte(option))
+        return;
+    std::u16string name;
+    if (!read_unicode_chars(body, count, (option & 1) != 0, name)) return;
+    TSheets& sheets = workbook().Sheets();
+    TSheet& sheet = sheets.Items(sheets.Add(name));
+    sheet.Visible = (state & 1) == 0;
+    links().Internal().AddSheetName(name);
+}
+
+void TXLSReader::read_font() {
+    TVirtualFontTable& fonts = workbook().Fonts();
+    if (!fonts_cleared_) {
+        fonts.Clear();
+        fonts_cleared_ = true;
+    }
+    fonts.ResetScratch() = TVirtualFontTable::Decode(data().Bytes());
+    fonts.AppendScratch();
+}
+
+void TXLSReader::read_format() {
+    const TNumberFormat format = decode_format_body(data().Bytes());
+    workbook().NumberFormats().AddOrReplace(format.Code, format.FormatString);
+}
+
+void TXLSReader::read_xf() {
+    TVirtualXFTable& xfs = workbook().XFs();
+    if (!xfs_cleared_) {
+        xfs.Clear();
+        xfs_cleared_ = true;
+    }
+    xfs.ResetScratch() = xf_from_file(data().Bytes(), workbook().NumberFormats());
+    xfs.AppendScratch();
+    last_xf_ = -1;
+    last_blank_xf_ = -1;
+}
+
+void TXLSReader::read_palette() {
+    apply_palette_body(data().Bytes());
+}
+
+void TXLSReader::read_password() {
+    std::uint16_t hash = 0;
+    if (!data().ReadWord(hash)) return;
+    if (!globals_done_)
+        workbook().ProtectionHash = hash;
+    else if (TSheet* sheet = current_sheet())
+        sheet->ProtectionHash = hash;
+}
+
+void TXLSReader::read_feat_header() {
+    TSheet* sheet = current_sheet();
+    if (sheet == nullptr || data().Size() <= 20) return;
+    data().Seek(19, SeekFrom::Begin);
+    std::uint16_t flags = 0;
+    if (data().ReadWord(flags)) sheet->ProtectionFlags = flags;
+}
+
+void TXLSReader::read_filepass() {
+    // [MS-XLS] 2.4.117 FilePass: wEncryptionType 1 is RC4; then the RC4 encryption header of
+    // [MS-OFFCRYPTO] 2.3.6.1, whose version 1.1 is the one this library reads.
+    TEasyStream& body = data();
+    std::uint16_t type = 0;
+    std::uint16_t major = 0;
+    std::uint16_t minor = 0;
+    body.ReadWord(type);
+    if (type != 1) throw std::runtime_error(std::string(kUnsupportedEncryptionMessage));
+    body.ReadWord(major);
+    body.ReadWord(minor);
+    if (minor != 1) throw std::runtime_error(std::string(kStrongEncryptionMessage));
+    Rc4Salt salt{};
+    std::array<std::uint8_t, 16> verifier{};
+    std::array<std::uint8_t, 16> verifier_hash{};
+    if (!body.ReadBytes(salt) || !body.ReadBytes(verifier) || !body.ReadBytes(verifier_hash))
+        throw std::runtime_error("Error: FILEPASS holds " + std::to_string(body.Size()) +
+                                 " bytes; the RC4 encryption header needs 54");
+    Rc4Key key{};
+    if (!CheckPassword(password_, salt, verifier, verifier_hash, key) &&
+        !CheckPassword(kDefaultPassword, salt, verifier, verifier_hash, key))
+        throw std::runtime_error(std::string(kInvalidPasswordMessage));
+    stream_->SetKeyAndDecrypt(key);
+}
+
+void TXLSReader::read_link_record() {
+    TXLSLinkTable& table = links();
+    const std::span<const std::uint8_t> body = data().Bytes();
+    switch (stream_->Record().Type()) {
+        case kSUPBOOK:
+            table.ReadSupBook(body);
+            break;
+        case kEXTERNNAME:
+            table.ReadExternName(body);
+            break;
+        case kEXTERNSHEET:
+            table.ReadExternSheet(body);
+            break;
+        default:
+            table.ReadName(body);
+            break;
+    }
+}
+
+}  // namespace xls

@@ -1,0 +1,171 @@
+// TXLSWriter: the workbook model as an Excel 97-2003 file: one BIFF8 stream "Workbook" in a new compound
+// document, with the shared-string table, the drawing data and, with a password, RC4 encryption.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "xls/biff/rc4_encryption.hpp"
+#include "xls/model/workbook_io.hpp"
+
+namespace xls {
+
+class TCFileStream;
+class TCell;
+class TMSOData;
+class TSheet;
+class TWorkbook;
+class TXLSFile;
+class TXLSFormulaParser;
+class TXLSLinkTable;
+
+// The shared strings of one save, unique by their serialised form ([MS-XLS] XLUnicodeRichExtendedString:
+// character count, option byte, run count when rich, the characters, the runs), in order of first use.
+class SharedStrings {
+public:
+    SharedStrings();
+    // The position of the serialised string, appended when new.
+    std::uint32_t Add(std::string serialised);
+    std::size_t Count() const { return strings_.size(); }
+    const std::string& Item(std::size_t position) const { return strings_[position]; }
+    // The serialised strings' bytes together.
+    std::size_t Bytes() const { return bytes_; }
+
+private:
+    std::deque<std::string> strings_;  // stable addresses for the index's keys
+    std::unordered_map<std::string_view, std::uint32_t> index_;
+    std::size_t bytes_ = 0;
+};
+
+// The serialised form of a cell's text: compressed (the low bytes of the UTF-16 code units) when every
+// code unit is below 0x100 and the text came as a byte string, else UTF-16LE; runs are 4 bytes each.
+std::string serialise_shared_string(std::u16string_view text, bool may_compress,
+                                    std::span<const std::uint8_t> runs);
+
+// The SST record and its CONTINUE records for the serialised strings, each record complete with its
+// header, followed by EXTSST. A string header is never split, nor a character nor a formatting run; a
+// continued string resumes with its option byte only where its characters continue.
+void write_sst(std::vector<std::uint8_t>& out, const SharedStrings& strings);
+
+// The HLINK data after the cell range for a hyperlink text and kind (0: decided from the text); empty
+// when the text is empty or the kind is unknown.
+std::vector<std::uint8_t> hyperlink_body(std::u16string_view text, std::uint8_t kind);
+
+// A date (days since 30.12.1899) as the 1900-system serial number of the file, which counts the
+// fictitious 29.02.1900: 1900-02-28 is 59, 1900-03-01 is 61.
+double date_to_serial(double date);
+
+// Where a pixel offset from the corner of a start row (column) lands: the row (column) and the offset in
+// it, in 1/256 of the row height (1/1024 of the column width).
+struct AnchorPoint {
+    std::int32_t index = 0;
+    std::int32_t offset = 0;
+};
+AnchorPoint anchor_walk_rows(const TSheet& sheet, std::int32_t start_row, std::int64_t offset_px);
+AnchorPoint anchor_walk_columns(const TSheet& sheet, std::int32_t start_column, std::int64_t offset_px);
+
+class TXLSWriter : public IWorkbookWriter {
+public:
+    // Prepares the link table (sheet names, defined names, print areas and titles, every formula's
+    // references); the destructor empties it again.
+    explicit TXLSWriter(TXLSFile& file);
+    TXLSWriter(const TXLSWriter&) = delete;
+    TXLSWriter& operator=(const TXLSWriter&) = delete;
+    ~TXLSWriter() override;
+
+    void SetOnProgress(ProgressEvent event) { on_progress_ = std::move(event); }
+
+    // Encrypted with the default password of [MS-XLS] 2.2.10 when the workbook has a protection hash.
+    void SaveToFile(std::u16string_view file_name) override;
+    void SaveToFileWithPassword(std::u16string_view file_name, std::u16string_view password) override;
+
+    // The record primitives: they append to the output stream and count the bytes written.
+    void WriteByte(std::uint8_t value);
+    void WriteWord(std::uint16_t value);
+    void WriteDWord(std::uint32_t value);
+    void WriteBytes(std::span<const std::uint8_t> bytes);
+
+private:
+    // writer.cpp
+    void prepare_links();
+    void write_workbook();
+    void report_progress();
+    std::size_t begin_record(std::uint16_t type);
+    // Patches the record's length; a body over 65535 bytes is refused.
+    void end_record(std::size_t header_position);
+    void write_record(std::uint16_t type, std::span<const std::uint8_t> body);
+    void write_word_record(std::uint16_t type, std::uint16_t value);
+    void write_double(double value);
+    // Where the next byte goes in the workbook stream.
+    std::size_t stream_position() const;
+    // Hands what was assembled so far to the workbook stream (not while encrypting); called only between
+    // records.
+    void flush_output();
+    void patch_dword(std::size_t position, std::uint32_t value);
+    static constexpr std::size_t kFlushSize = std::size_t{1} << 20;
+    // The XF index of a model item as the file numbers it; refused when it does not fit its field.
+    std::uint16_t file_xf(std::uint32_t model_index, std::uint32_t limit = 0xFFFF) const;
+
+    // writer_sst.cpp
+    void prepare_sst();
+    // writer_drawings.cpp
+    void prepare_drawings();
+    // writer_globals.cpp
+    void write_globals();
+    void write_bof(std::uint16_t substream);
+    void write_filepass();
+    void write_formats();
+    void write_boundsheets();
+    void write_link_records();
+    void write_drawing_group();
+    // writer_sheet.cpp
+    void write_sheet(std::int32_t sheet_index);
+    void write_page_breaks(const TSheet& sheet);
+    void write_page_setup(const TSheet& sheet);
+    void write_header_footer(std::uint16_t type, std::u16string_view left, std::u16string_view center,
+                             std::u16string_view right);
+    void write_sheet_protection(const TSheet& sheet);
+    void write_columns(const TSheet& sheet);
+    void write_dimensions(const TSheet& sheet);
+    void write_rows(const TSheet& sheet);
+    void write_sheet_drawings(std::int32_t sheet_index);
+    void write_window(const TSheet& sheet, bool first_sheet);
+    void write_merged_cells(const TSheet& sheet);
+    void write_hyperlinks(const TSheet& sheet);
+    void write_validations(const TSheet& sheet);
+    // writer_cells.cpp
+    void write_cells(const TSheet& sheet, const std::vector<std::uint32_t>& sst_indexes);
+    void write_formula(const TCell& cell, std::uint16_t xf, const std::string& formula);
+    // writer_encryption.cpp
+    void write_stream_encrypted(TCFileStream& stream);
+
+    TXLSFile& file_;
+    TWorkbook& workbook_;
+    TXLSLinkTable& links_;
+    std::unique_ptr<TXLSFormulaParser> formula_parser_;
+    TCFileStream* stream_ = nullptr;    // the "Workbook" stream during a save
+    std::vector<std::uint8_t> output_;  // records assembled and not yet handed to the stream
+    std::size_t flushed_ = 0;           // bytes already in the stream
+    std::u16string password_;
+    Rc4Key intermediate_key_{};
+    std::vector<std::vector<std::uint32_t>> sst_indexes_;
+    std::unique_ptr<SharedStrings> shared_strings_;
+    std::unique_ptr<TMSOData> drawing_data_;
+    std::vector<std::size_t> sheet_positions_;  // stream positions of the BOUNDSHEET position fields
+    ProgressEvent on_progress_;
+    double progress_ = 0.0;
+    double progress_step_ = 0.0;
+    std::uint16_t xf_offset_ = 0;
+};
+
+// Makes TXLSWriter the writer of TXLSFile::Save.
+void register_xls_writer();
+
+}  // namespace xls

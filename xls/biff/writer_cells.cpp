@@ -1,0 +1,156 @@
+// TXLSWriter: the cell records - FORMULA with its cached result and STRING, BLANK, NUMBER, LABELSST and
+// BOOLERR - one per cell in the order of the sheet's cell collection.
+#include <array>
+#include <cmath>
+
+#include "platform/byte_order.hpp"
+#include "xls/basics/code_page.hpp"
+#include "xls/biff/record_types.hpp"
+#include "xls/biff/writer.hpp"
+#include "xls/formula/formula_parser.hpp"
+#include "xls/model/sheet.hpp"
+
+namespace xls {
+
+namespace {
+
+bool is_number(VarType type) {
+    switch (type) {
+        case VarType::SmallInt:
+        case VarType::Integer:
+        case VarType::Single:
+        case VarType::Double:
+        case VarType::Currency:
+        case VarType::ShortInt:
+        case VarType::Byte:
+        case VarType::Word:
+        case VarType::LongWord:
+        case VarType::Int64:
+        case VarType::UInt64:
+            return true;
+        default:
+            return false;
+    }
+}
+
+double number_of(const Variant& value) {
+    switch (value.Type()) {
+        case VarType::Single:
+        case VarType::Double:
+            return value.RealValue();
+        case VarType::Currency:
+            return static_cast<double>(value.IntegerValue()) / 10000.0;
+        case VarType::UInt64:
+            return static_cast<double>(value.UnsignedValue());
+        default:
+            return static_cast<double>(value.IntegerValue());
+    }
+}
+
+// The 8-byte result field of FORMULA ([MS-XLS] 2.5.133 FormulaValue).
+std::array<std::uint8_t, 8> cached_result(const Variant& value) {
+    std::array<std::uint8_t, 8> bytes{};
+    const auto special = [&bytes](std::uint8_t kind) {
+        bytes[0] = kind;
+        bytes[6] = 0xFF;
+        bytes[7] = 0xFF;
+    };
+    const VarType type = value.Type();
+    if (type == VarType::Empty || type == VarType::Null) {
+        special(3);
+    } else if (is_number(type)) {
+        platform::store_le_double(bytes, number_of(value));
+    } else if (type == VarType::Date) {
+        platform::store_le_double(bytes, date_to_serial(value.RealValue()));
+    } else if (type == VarType::OleStr || type == VarType::String) {
+        const bool empty =
+            type == VarType::OleStr ? value.OleStrValue().empty() : value.StringValue().empty();
+        special(empty ? 3 : 0);
+    } else if (type == VarType::Boolean) {
+        special(1);
+        bytes[2] = value.BooleanValue() ? 1 : 0;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+double date_to_serial(double date) {
+    // 1900-01-01 is day 2 of the OLE calendar and day 1 of the file's; the file then counts a 29 February.
+    return date < 61.0 ? date - 1.0 : date;
+}
+
+void TXLSWriter::write_cells(const TSheet& sheet, const std::vector<std::uint32_t>& sst_indexes) {
+    const TCells& cells = sheet.Cells();
+    // The common cell records are assembled whole and appended at once: two million cells are the bulk
+    // of a large save.
+    std::array<std::uint8_t, 18> record{};
+    const std::span<std::uint8_t> out(record);
+    const auto head = [&out](std::uint16_t type, std::uint16_t length, const TCell& cell, std::uint16_t xf) {
+        platform::store_le16(out, type);
+        platform::store_le16(out.subspan(2), length);
+        platform::store_le16(out.subspan(4), cell.Row());
+        platform::store_le16(out.subspan(6), cell.Col());
+        platform::store_le16(out.subspan(8), xf);
+        return std::size_t{4} + length;
+    };
+    for (std::int32_t c = 0; c < cells.Count(); ++c) {
+        const TCell& cell = cells.Items(c);
+        const std::uint16_t xf = file_xf(cell.XFIndex());
+        const VarType type = cell.ValueType();
+        const std::string formula = cell.Attributes().empty() ? std::string() : cell.Formula();
+        std::size_t size = 0;
+        if (!formula.empty()) {
+            write_formula(cell, xf, formula);
+        } else if (type == VarType::Empty) {
+            size = head(kBLANK, 6, cell, xf);
+        } else if (is_number(type) || type == VarType::Date) {
+            const Variant value = cell.Value();
+            size = head(kNUMBER, 14, cell, xf);
+            platform::store_le_double(out.subspan(10), type == VarType::Date
+                                                           ? date_to_serial(value.RealValue())
+                                                           : number_of(value));
+        } else if (type == VarType::OleStr || type == VarType::String) {
+            size = head(kLABELSST, 10, cell, xf);
+            platform::store_le32(out.subspan(10), sst_indexes[static_cast<std::size_t>(c)]);
+        } else if (type == VarType::Boolean) {
+            size = head(kBOOLERR, 8, cell, xf);
+            record[10] = cell.Value().BooleanValue() ? 1 : 0;
+            record[11] = 0;  // a Boolean, not an error
+        }
+        output_.insert(output_.end(), record.begin(), record.begin() + static_cast<std::ptrdiff_t>(size));
+        if (output_.size() >= kFlushSize) flush_output();
+        progress_ += progress_step_;
+        report_progress();
+    }
+}
+
+void TXLSWriter::write_formula(const TCell& cell, std::uint16_t xf, const std::string& formula) {
+    const std::string tokens = formula_parser_->Compile(formula);
+    const Variant value = cell.Value();
+    const std::size_t header = begin_record(kFORMULA);
+    WriteWord(cell.Row());
+    WriteWord(cell.Col());
+    WriteWord(xf);
+    WriteBytes(cached_result(value));
+    WriteWord(0x0002);  // fAlwaysCalc: the cached result is recalculated on open
+    WriteDWord(0);
+    if (tokens.size() > 0xFFFF)
+        throw std::out_of_range("Formula of " + std::to_string(tokens.size()) +
+                                " token bytes does not fit FORMULA");
+    WriteWord(static_cast<std::uint16_t>(tokens.size()));
+    for (char byte : tokens) WriteByte(static_cast<std::uint8_t>(byte));
+    end_record(header);
+
+    if (!value.IsText()) return;
+    const std::u16string text =
+        value.Type() == VarType::OleStr ? value.OleStrValue() : to_utf16(value.StringValue());
+    if (text.empty()) return;
+    const std::size_t string_header = begin_record(kSTRING);
+    WriteWord(static_cast<std::uint16_t>(text.size()));
+    WriteByte(0x01);
+    for (char16_t c : text) WriteWord(c);
+    end_record(string_header);
+}
+
+}  // namespace xls

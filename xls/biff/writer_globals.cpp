@@ -1,0 +1,172 @@
+// TXLSWriter: the workbook globals substream - BOF, FILEPASS, the fixed workbook records, fonts, number
+// formats, XFs, styles, palette, sheet list, link records, drawing group and shared strings.
+#include <array>
+#include <initializer_list>
+
+#include "xls/basics/code_page.hpp"
+#include "xls/biff/record_types.hpp"
+#include "xls/biff/workbook_parts.hpp"
+#include "xls/biff/writer.hpp"
+#include "xls/drawing/mso_data.hpp"
+#include "xls/formats/format_records.hpp"
+#include "xls/model/xls_file.hpp"
+
+namespace xls {
+
+namespace {
+
+constexpr std::uint16_t kBiff8Version = 0x0600;
+constexpr std::uint16_t kGlobalsSubstream = 0x0005;
+constexpr std::uint16_t kBuild = 0x1846;
+constexpr std::uint16_t kBuildYear = 0x07CD;
+constexpr std::uint32_t kFileHistoryFlags = 0x000040C1;
+constexpr std::uint32_t kLowestVersion = 0x00000106;
+constexpr std::uint16_t kUnicodeCodePage = 1200;
+constexpr std::size_t kMaxRecordData = 8224;
+constexpr std::uint32_t kRecalcBuild = 0x00016960;
+
+}  // namespace
+
+void TXLSWriter::write_bof(std::uint16_t substream) {
+    WriteWord(kBOF);
+    WriteWord(16);
+    WriteWord(kBiff8Version);
+    WriteWord(substream);
+    WriteWord(kBuild);
+    WriteWord(kBuildYear);
+    WriteDWord(kFileHistoryFlags);
+    WriteDWord(kLowestVersion);
+}
+
+void TXLSWriter::write_filepass() {
+    const EncryptionHeader header = MakeEncryptionHeader(password_);
+    intermediate_key_ = header.intermediate_key;
+    WriteWord(kFILEPASS);
+    WriteWord(54);
+    WriteWord(1);  // RC4
+    WriteWord(1);  // encryption header version 1.1 ([MS-OFFCRYPTO] 2.3.6.1)
+    WriteWord(1);
+    WriteBytes(header.salt);
+    WriteBytes(header.encrypted_verifier);
+    WriteBytes(header.encrypted_verifier_hash);
+}
+
+void TXLSWriter::write_globals() {
+    write_bof(kGlobalsSubstream);
+    if (!password_.empty()) write_filepass();
+    write_word_record(kINTERFACEHDR, kUnicodeCodePage);
+    write_record(kMMS, {});
+    write_record(kINTERFACEEND, {});
+    write_record(kEXCEL9FILE, {});
+    write_word_record(kDSF, 0);
+
+    const std::size_t tabid = begin_record(kTABID);
+    for (std::int32_t i = 0; i < workbook_.Sheets().Count(); ++i) WriteWord(static_cast<std::uint16_t>(i));
+    end_record(tabid);
+
+    if (workbook_.ProtectionHash != 0) {
+        write_word_record(kPROTECT, 1);
+        write_word_record(kWINDOWPROTECT, 0);
+        write_word_record(kPASSWORD, workbook_.ProtectionHash);
+    } else {
+        write_word_record(kWINDOWPROTECT, 0);
+        write_word_record(kPROTECT, 0);
+    }
+
+    WriteWord(kWINDOW1);
+    WriteWord(18);
+    for (std::uint16_t value :
+         std::initializer_list<std::uint16_t>{360, 15, 11340, 6795, 0x0038, 0, 0, 1, 600})
+        WriteWord(value);
+    write_word_record(kHIDEOBJ, 0);
+    write_word_record(kDATEMODE, 0);
+
+    write_formats();
+    write_boundsheets();
+
+    WriteWord(kCOUNTRY);
+    WriteWord(4);
+    WriteWord(1);
+    WriteWord(1);
+
+    write_link_records();
+    write_drawing_group();
+
+    WriteWord(kRECALCID);
+    WriteWord(8);
+    WriteWord(kRECALCID);
+    WriteWord(0);
+    WriteDWord(kRecalcBuild);
+
+    write_sst(output_, *shared_strings_);
+    write_record(kEOF, {});
+    flush_output();
+}
+
+void TXLSWriter::write_formats() {
+    TVirtualFontTable& fonts = workbook_.Fonts();
+    for (std::int32_t i = 0; i < fonts.Count(); ++i)
+        write_record(kFONT, TVirtualFontTable::Encode(fonts.Item(i)));
+
+    const TFormatStrings& formats = workbook_.NumberFormats();
+    for (std::int32_t i = kBuiltInFormatCount; i < formats.Count(); ++i)
+        write_record(kFORMAT, encode_format_body(formats.Item(i)));
+
+    if (!file_.Loaded())
+        for (const std::vector<std::uint8_t>& body : built_in_xf_bodies()) write_record(kXF, body);
+    // Each XF is encoded from a copy, so a save never changes the model's table.
+    const TVirtualXFTable& xfs = workbook_.XFs();
+    for (std::int32_t i = 0; i < xfs.Count(); ++i) write_record(kXF, xf_to_file(xfs.Item(i), formats));
+
+    for (const auto& body : style_bodies()) write_record(kSTYLE, body);
+    write_record(kPALETTE, encode_palette_body());
+}
+
+void TXLSWriter::write_boundsheets() {
+    sheet_positions_.clear();
+    for (std::int32_t i = 0; i < workbook_.Sheets().Count(); ++i) {
+        const TSheet& sheet = workbook_.Sheets().Items(i);
+        const std::u16string& name = sheet.Name();
+        if (name.size() > 255) {
+            throw std::out_of_range("Sheet name of " + std::to_string(name.size()) +
+                                    " characters does not fit BOUNDSHEET (at most 255)");
+        }
+        const std::size_t header = begin_record(kBOUNDSHEET);
+        sheet_positions_.push_back(stream_position());
+        WriteDWord(0);  // the stream position of the sheet's BOF, patched when the sheet is written
+        WriteByte(sheet.Visible ? 0 : 1);
+        WriteByte(0);  // worksheet
+        WriteByte(static_cast<std::uint8_t>(name.size()));
+        WriteByte(0x01);
+        for (char16_t c : name) WriteWord(c);
+        end_record(header);
+    }
+}
+
+void TXLSWriter::write_link_records() {
+    // NAME bodies may add the sheet references their rectangles need, so they are made before
+    // EXTERNSHEET is written.
+    const TXLSLinkDocument& internal = links_.Internal();
+    std::vector<std::vector<std::uint8_t>> names;
+    for (std::size_t n = 0; n < internal.Names.size(); ++n) names.push_back(links_.NameBody(n));
+
+    for (std::size_t d = 0; d < links_.DocumentCount(); ++d) {
+        write_record(kSUPBOOK, links_.SupBookBody(d));
+        const TXLSLinkDocument& document = links_.Document(d);
+        if (document.Self) continue;
+        for (std::size_t n = 0; n < document.Names.size(); ++n)
+            write_record(kEXTERNNAME, links_.ExternNameBody(d, n));
+    }
+    write_record(kEXTERNSHEET, links_.ExternSheetBody());
+    for (const std::vector<std::uint8_t>& body : names) write_record(kNAME, body);
+}
+
+void TXLSWriter::write_drawing_group() {
+    const std::vector<std::uint8_t> data = drawing_data_->DrawingGroupData();
+    for (std::size_t done = 0; done < data.size(); done += kMaxRecordData) {
+        const std::size_t n = std::min(kMaxRecordData, data.size() - done);
+        write_record(done == 0 ? kMSODRAWINGGROUP : kCONTINUE, std::span(data).subspan(done, n));
+    }
+}
+
+}  // namespace xls

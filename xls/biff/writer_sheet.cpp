@@ -1,0 +1,317 @@
+// TXLSWriter: one worksheet substream - page breaks, page setup, protection, columns, rows, cells,
+// drawings, window, merged cells, hyperlinks and data validations, in the order Excel expects them.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/byte_order.hpp"
+#include "xls/biff/record_types.hpp"
+#include "xls/biff/workbook_parts.hpp"
+#include "xls/biff/writer.hpp"
+#include "xls/drawing/mso_data.hpp"
+#include "xls/formula/formula_parser.hpp"
+#include "xls/model/size_units.hpp"
+
+namespace xls {
+
+namespace {
+
+constexpr std::uint16_t kWorksheetSubstream = 0x0010;
+constexpr std::uint16_t kOutlineGutter = 29;
+constexpr std::size_t kMaxMergedPerRecord = 1024;
+
+// A column's width in 1/256 of a character: its pixel width, unrounded, per pixel of a character.
+std::uint16_t column_width_units(double characters) {
+    const SizeConstants& k = size_constants();
+    const double pixels = characters >= 1.0 ? characters * k.c + k.e : characters / k.f;
+    const double units = std::nearbyint(pixels / k.c * 256.0);
+    return static_cast<std::uint16_t>(std::clamp(units, 0.0, 65535.0));
+}
+
+std::u16string header_text(std::u16string_view left, std::u16string_view center, std::u16string_view right) {
+    std::u16string text;
+    if (!left.empty()) text.append(u"&L").append(left);
+    if (!center.empty()) text.append(u"&C").append(center);
+    if (!right.empty()) text.append(u"&R").append(right);
+    return text;
+}
+
+}  // namespace
+
+void TXLSWriter::write_sheet(std::int32_t sheet_index) {
+    const TSheet& sheet = workbook_.Sheets().Items(sheet_index);
+    patch_dword(sheet_positions_[static_cast<std::size_t>(sheet_index)],
+                static_cast<std::uint32_t>(stream_position()));
+
+    write_bof(kWorksheetSubstream);
+    WriteWord(kINDEX);
+    WriteWord(16);
+    WriteDWord(0);
+    WriteDWord(0);       // first row
+    WriteDWord(0xFFFF);  // last row + 1
+    WriteDWord(0);       // no DEFCOLWIDTH
+    write_page_breaks(sheet);
+    write_page_setup(sheet);
+    write_sheet_protection(sheet);
+    write_columns(sheet);
+    write_dimensions(sheet);
+    WriteWord(kDEFAULTROWHEIGHT);
+    WriteWord(4);
+    WriteWord(0);
+    WriteWord(255);
+    write_rows(sheet);
+    write_cells(sheet, sst_indexes_[static_cast<std::size_t>(sheet_index)]);
+    write_sheet_drawings(sheet_index);
+    write_window(sheet, sheet_index == 0);
+    write_merged_cells(sheet);
+    write_hyperlinks(sheet);
+    write_validations(sheet);
+    write_record(kEOF, {});
+    flush_output();
+}
+
+void TXLSWriter::write_page_breaks(const TSheet& sheet) {
+    const TCellCoords& breaks = sheet.PageBreaks();
+    const std::size_t horizontal = begin_record(kHORIZONTALPAGEBREAKS);
+    WriteWord(static_cast<std::uint16_t>(breaks.Count()));
+    for (std::int32_t i = 0; i < breaks.Count(); ++i) {
+        WriteWord(breaks.Item(i).Row);
+        WriteWord(0);
+        WriteWord(255);
+    }
+    end_record(horizontal);
+    const std::size_t vertical = begin_record(kVERTICALPAGEBREAKS);
+    WriteWord(static_cast<std::uint16_t>(breaks.Count()));
+    for (std::int32_t i = 0; i < breaks.Count(); ++i) {
+        WriteWord(breaks.Item(i).Col);
+        WriteWord(0);
+        WriteWord(0xFFFF);
+    }
+    end_record(vertical);
+}
+
+void TXLSWriter::write_page_setup(const TSheet& sheet) {
+    const TPageSetup& setup = sheet.PageSetup();
+    std::uint16_t flags = 0;
+    if (setup.PageOrder == 1) flags |= 0x0001;
+    if (setup.Orientation == 1) flags |= 0x0002;
+    if (setup.BlackAndWhite) flags |= 0x0008;
+    if (setup.Draft) flags |= 0x0010;
+    if (setup.FirstPageNumber != -1) flags |= 0x0080;
+    WriteWord(kSETUP);
+    WriteWord(34);
+    WriteWord(setup.PaperSize);
+    WriteWord(setup.Scale);
+    WriteWord(static_cast<std::uint16_t>(setup.FirstPageNumber));
+    WriteWord(setup.ScaleMode ? 1 : setup.FitWidth);
+    WriteWord(setup.ScaleMode ? 1 : setup.FitHeight);
+    WriteWord(flags);
+    WriteWord(0);
+    WriteWord(0);
+    write_double(setup.HeaderMargin);
+    write_double(setup.FooterMargin);
+    WriteWord(0);
+
+    std::uint16_t wsbool = 0x0400;
+    if (!setup.SummaryRowsAbove) wsbool |= 0x0040;
+    if (!setup.SummaryColumnsLeft) wsbool |= 0x0080;
+    if (!setup.ScaleMode) wsbool |= 0x0100;
+    write_word_record(kWSBOOL, wsbool);
+    write_word_record(kPRINTHEADERS, setup.PrintHeadings ? 1 : 0);
+    write_word_record(kPRINTGRIDLINES, setup.PrintGridLines ? 1 : 0);
+
+    std::uint8_t row_level = 0;
+    for (std::int32_t i = 0; i < sheet.Rows().Count(); ++i)
+        row_level = std::max(row_level, sheet.Rows().Items(i).OutlineLevel());
+    std::uint8_t column_level = 0;
+    for (std::int32_t i = 0; i < sheet.Columns().Count(); ++i)
+        column_level = std::max(column_level, sheet.Columns().Items(i).OutlineLevel());
+    WriteWord(kGUTS);
+    WriteWord(8);
+    WriteWord(static_cast<std::uint16_t>(row_level * kOutlineGutter));
+    WriteWord(static_cast<std::uint16_t>(column_level * kOutlineGutter));
+    WriteWord(row_level == 0 ? 0 : static_cast<std::uint16_t>(row_level + 1));
+    WriteWord(column_level == 0 ? 0 : static_cast<std::uint16_t>(column_level + 1));
+
+    for (const auto& [type, margin] :
+         {std::pair{kTOPMARGIN, setup.TopMargin}, std::pair{kBOTTOMMARGIN, setup.BottomMargin},
+          std::pair{kLEFTMARGIN, setup.LeftMargin}, std::pair{kRIGHTMARGIN, setup.RightMargin}}) {
+        WriteWord(type);
+        WriteWord(8);
+        write_double(margin);
+    }
+    write_word_record(kHCENTER, setup.CenterHorizontally ? 1 : 0);
+    write_word_record(kVCENTER, setup.CenterVertically ? 1 : 0);
+    write_header_footer(kHEADER, setup.HeaderLeft, setup.HeaderCenter, setup.HeaderRight);
+    write_header_footer(kFOOTER, setup.FooterLeft, setup.FooterCenter, setup.FooterRight);
+}
+
+void TXLSWriter::write_header_footer(std::uint16_t type, std::u16string_view left, std::u16string_view center,
+                                     std::u16string_view right) {
+    const std::u16string text = header_text(left, center, right);
+    if (text.empty()) return;
+    if (text.size() > 0xFFFF)
+        throw std::out_of_range("Page header or footer of " + std::to_string(text.size()) + " characters");
+    const std::size_t header = begin_record(type);
+    WriteWord(static_cast<std::uint16_t>(text.size()));
+    WriteByte(0x01);
+    for (char16_t c : text) WriteWord(c);
+    end_record(header);
+}
+
+void TXLSWriter::write_sheet_protection(const TSheet& sheet) {
+    if (sheet.ProtectionHash == 0) return;
+    write_word_record(kPROTECT, 1);
+    write_word_record(kSCENPROTECT, 1);
+    write_word_record(kOBJPROTECT, 1);
+    write_word_record(kPASSWORD, sheet.ProtectionHash);
+    WriteWord(kFEATHEADR);
+    WriteWord(23);
+    WriteWord(kFEATHEADR);
+    WriteWord(0);
+    for (int i = 0; i < 8; ++i) WriteByte(0);
+    WriteWord(2);  // shared feature: enhanced protection
+    WriteByte(1);
+    WriteDWord(0xFFFFFFFF);
+    WriteWord(sheet.ProtectionFlags);
+    WriteWord(0);
+}
+
+void TXLSWriter::write_columns(const TSheet& sheet) {
+    const TColumns& columns = sheet.Columns();
+    for (std::int32_t i = 0; i < columns.Count(); ++i) {
+        const TColumn& column = columns.Items(i);
+        WriteWord(kCOLINFO);
+        WriteWord(11);
+        WriteWord(column.Index());
+        WriteWord(column.Index());
+        WriteWord(column_width_units(column.Size()));
+        WriteWord(file_xf(column.XFIndex()));
+        WriteWord(
+            static_cast<std::uint16_t>((column.Hidden() ? 1 : 0) | (column.OutlineLevel() & 0x07) << 8));
+        WriteByte(0);
+    }
+}
+
+void TXLSWriter::write_dimensions(const TSheet& sheet) {
+    const std::optional<TRangeRect> used = sheet.UsedRange();
+    if (!used) return;
+    WriteWord(kDIMENSIONS);
+    WriteWord(14);
+    WriteDWord(used->FirstRow);
+    WriteDWord(std::uint32_t{used->LastRow} + 1);
+    WriteWord(used->FirstCol);
+    WriteWord(static_cast<std::uint16_t>(used->LastCol + 1));
+    WriteWord(0);
+}
+
+void TXLSWriter::write_rows(const TSheet& sheet) {
+    const TRows& rows = sheet.Rows();
+    for (std::int32_t i = 0; i < rows.Count(); ++i) {
+        const TRow& row = rows.Items(i);
+        std::uint16_t flags = 0x0180;
+        if (row.CustomSize()) flags |= 0x0040;
+        if (row.Hidden()) flags |= 0x0020;
+        flags = static_cast<std::uint16_t>(flags | (row.OutlineLevel() & 0x07));
+        WriteWord(kROW);
+        WriteWord(16);
+        WriteWord(row.Index());
+        WriteWord(0);
+        WriteWord(0);
+        WriteWord(static_cast<std::uint16_t>(std::clamp(std::nearbyint(row.Size() * 20.0), 0.0, 32767.0)));
+        WriteWord(0);
+        WriteWord(0);
+        WriteWord(flags);
+        WriteWord(file_xf(row.XFIndex(), 0x0FFF));  // 12 bits in ROW
+    }
+}
+
+void TXLSWriter::write_sheet_drawings(std::int32_t sheet_index) {
+    for (const DrawingRecord& record : drawing_data_->SheetDrawingRecords(sheet_index))
+        write_record(record.type, record.data);
+}
+
+void TXLSWriter::write_window(const TSheet& sheet, bool first_sheet) {
+    const bool frozen = sheet.FrozenRows != 0 || sheet.FrozenColumns != 0;
+    std::uint16_t flags = 0x0020 | 0x0080 | 0x0400;
+    if (frozen) flags |= 0x0108;
+    if (sheet.ShowGridLines) flags |= 0x0002;
+    if (sheet.ShowHeadings) flags |= 0x0004;
+    if (sheet.ShowZeros) flags |= 0x0010;
+    if (sheet.RightToLeft) flags |= 0x0040;
+    if (sheet.PageBreakPreview) flags |= 0x0800;
+    if (first_sheet) flags |= 0x0200;
+    WriteWord(kWINDOW2);
+    WriteWord(18);
+    WriteWord(flags);
+    for (int i = 0; i < 8; ++i) WriteWord(0);
+
+    if (sheet.Zoom != 100) {
+        WriteWord(kSCL);
+        WriteWord(4);
+        WriteWord(sheet.Zoom);
+        WriteWord(100);
+    }
+    if (frozen) {
+        WriteWord(kPANE);
+        WriteWord(10);
+        WriteWord(sheet.FrozenColumns);
+        WriteWord(sheet.FrozenRows);
+        WriteWord(sheet.FrozenRows);
+        WriteWord(sheet.FrozenColumns);
+        WriteWord(sheet.FrozenRows != 0 && sheet.FrozenColumns != 0 ? 0 : sheet.FrozenColumns != 0 ? 1 : 2);
+    }
+}
+
+void TXLSWriter::write_merged_cells(const TSheet& sheet) {
+    std::vector<TRangeRect> rects;
+    for (std::int32_t r = 0; r < sheet.Ranges().Count(); ++r) {
+        const TRange& range = sheet.Ranges().Items(r);
+        if (!range.Merged()) continue;
+        for (std::int32_t i = 0; i < range.Count(); ++i) rects.push_back(range.Rect(i));
+    }
+    for (std::size_t done = 0; done < rects.size(); done += kMaxMergedPerRecord) {
+        const std::size_t n = std::min(kMaxMergedPerRecord, rects.size() - done);
+        WriteWord(kMERGEDCELLS);
+        WriteWord(static_cast<std::uint16_t>(2 + 8 * n));
+        WriteWord(static_cast<std::uint16_t>(n));
+        for (std::size_t i = done; i < done + n; ++i) {
+            WriteWord(rects[i].FirstRow);
+            WriteWord(rects[i].LastRow);
+            WriteWord(rects[i].FirstCol);
+            WriteWord(rects[i].LastCol);
+        }
+    }
+}
+
+void TXLSWriter::write_hyperlinks(const TSheet& sheet) {
+    const TCells& cells = sheet.Cells();
+    for (std::int32_t c = 0; c < cells.Count(); ++c) {
+        const TCell& cell = cells.Items(c);
+        if (cell.Attributes().empty()) continue;
+        const std::vector<std::uint8_t> body = hyperlink_body(cell.Hyperlink(), cell.HyperlinkKind());
+        if (body.empty()) continue;
+        const std::size_t header = begin_record(kHLINK);
+        WriteWord(cell.Row());
+        WriteWord(cell.Row());
+        WriteWord(cell.Col());
+        WriteWord(cell.Col());
+        WriteBytes(body);
+        end_record(header);
+    }
+}
+
+void TXLSWriter::write_validations(const TSheet& sheet) {
+    const TCellValidations* validations = find_validations(sheet);
+    if (validations == nullptr || validations->Count() == 0) return;
+    WriteWord(kDVAL);
+    WriteWord(18);
+    WriteWord(4);
+    WriteDWord(0);
+    WriteDWord(0);
+    WriteDWord(0xFFFFFFFF);
+    WriteDWord(static_cast<std::uint32_t>(validations->Count()));
+    for (std::size_t v = 0; v < validations->Count(); ++v)
+        write_record(kDV, validations->Items(v).DVBody(*formula_parser_));
+}
+
+}  // namespace xls
