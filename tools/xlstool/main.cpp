@@ -10,6 +10,9 @@ int main(int argc, char** argv) {
     xlstool::add_formula_command(app, exit_code);
     xlstool::add_decode_command(app, exit_code);
     xlstool::add_display_command(app, exit_code);
+    xlstool::add_json2xls_command(app, exit_code);
+    xlstool::add_xls2json_command(app, exit_code);
+    xlstool::add_records_command(app, exit_code);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

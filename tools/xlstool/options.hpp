@@ -42,5 +42,8 @@ int refuse(const std::string& message_bytes, int exit_code);
 void add_formula_command(CLI::App& app, int& exit_code);
 void add_decode_command(CLI::App& app, int& exit_code);
 void add_display_command(CLI::App& app, int& exit_code);
+void add_json2xls_command(CLI::App& app, int& exit_code);
+void add_xls2json_command(CLI::App& app, int& exit_code);
+void add_records_command(CLI::App& app, int& exit_code);
 
 }  // namespace xlstool

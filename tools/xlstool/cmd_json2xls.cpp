@@ -1,0 +1,66 @@
+// xlstool json2xls: a workbook described in the JSON form of docs/xls-json.md, saved as an .xls file.
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "model_json.hpp"
+#include "options.hpp"
+#include "platform/code_page.hpp"
+#include "platform/files.hpp"
+#include "xls/biff/writer.hpp"
+
+namespace xlstool {
+
+namespace {
+
+struct Json2XlsOptions {
+    std::string input;
+    std::string output;
+    std::string password;
+    SeparatorOptions separators;
+};
+
+int run(const Json2XlsOptions& options) {
+    std::ifstream in(platform::native_path(platform::utf8_to_utf16(options.input)), std::ios::binary);
+    if (!in) {
+        std::cerr << options.input << ": cannot open the file\n";
+        return kExitRefused;
+    }
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& error) {
+        std::cerr << options.input << ": not a JSON document: " << error.what() << '\n';
+        return kExitRefused;
+    }
+    xls::register_xls_writer();
+    xls::TXLSFile file;
+    // The file object takes the system's argument separator; the command line's comes after it.
+    options.separators.Apply();
+    try {
+        json_to_workbook(document, file);
+        file.Save(platform::utf8_to_utf16(options.output), platform::utf8_to_utf16(options.password));
+    } catch (const JsonFormError& error) {
+        std::cerr << options.input << ": " << error.what() << '\n';
+        return kExitRefused;
+    } catch (const std::exception& error) {
+        return refuse(error.what(), kExitRefused);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void add_json2xls_command(CLI::App& app, int& exit_code) {
+    auto options = std::make_shared<Json2XlsOptions>();
+    CLI::App* command =
+        app.add_subcommand("json2xls", "a workbook in JSON (docs/xls-json.md) to an .xls file");
+    command->add_option("IN", options->input, "the JSON document")->required();
+    command->add_option("OUT", options->output, "the .xls file to write")->required();
+    command->add_option("--password", options->password,
+                        "encrypt with this password (RC4, up to 15 characters)");
+    options->separators.Add(*command);
+    command->callback([options, &exit_code] { exit_code = run(*options); });
+}
+
+}  // namespace xlstool

@@ -1,0 +1,48 @@
+// xlstool xls2json: an .xls file as the JSON form of docs/xls-json.md, on standard output.
+#include <iostream>
+#include <memory>
+
+#include "model_json.hpp"
+#include "options.hpp"
+#include "platform/code_page.hpp"
+#include "xls/biff/reader.hpp"
+
+namespace xlstool {
+
+namespace {
+
+struct Xls2JsonOptions {
+    std::string input;
+    std::string password;
+    SeparatorOptions separators;
+};
+
+int run(const Xls2JsonOptions& options) {
+    std::string text;
+    xls::RegisterXLSReader();
+    xls::TXLSFile file;
+    // The file object takes the system's argument separator; the command line's comes after it.
+    options.separators.Apply();
+    try {
+        file.Open(platform::utf8_to_utf16(options.input), platform::utf8_to_utf16(options.password));
+        text = workbook_to_json(file).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    } catch (const std::exception& error) {
+        return refuse(error.what(), kExitRefused);
+    }
+    std::cout << text << '\n';
+    return 0;
+}
+
+}  // namespace
+
+void add_xls2json_command(CLI::App& app, int& exit_code) {
+    auto options = std::make_shared<Xls2JsonOptions>();
+    CLI::App* command =
+        app.add_subcommand("xls2json", "an .xls file as JSON (docs/xls-json.md) on standard output");
+    command->add_option("IN", options->input, "the .xls file")->required();
+    command->add_option("--password", options->password, "the password of an encrypted file");
+    options->separators.Add(*command);
+    command->callback([options, &exit_code] { exit_code = run(*options); });
+}
+
+}  // namespace xlstool

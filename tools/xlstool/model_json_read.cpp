@@ -1,0 +1,381 @@
+// The workbook of a JSON document of docs/xls-json.md (xlstool json2xls).
+#include <cmath>
+#include <limits>
+#include <type_traits>
+#include <unordered_map>
+
+#include "model_json.hpp"
+#include "model_json_parts.hpp"
+#include "xls/basics/xls_error.hpp"
+#include "xls/model/row_col.hpp"
+
+namespace xlstool {
+
+using json_form::add_areas;
+using json_form::area_value;
+using json_form::at;
+using json_form::bytes_member;
+using json_form::fail;
+using json_form::Json;
+using json_form::position_of;
+using json_form::text_value;
+
+namespace {
+
+// Runs one step of the reading with the library's failures reported at the place of the document.
+template <class Step>
+void at_place(const std::string& path, Step step) {
+    try {
+        step();
+    } catch (const xls::EXLSError& error) {
+        fail(path, json_form::bytes_to_utf8(error.what()));
+    }
+}
+
+template <class Int>
+Int integer_value(const Json& value, const std::string& path) {
+    constexpr auto low = std::numeric_limits<Int>::min();
+    constexpr auto high = std::numeric_limits<Int>::max();
+    const std::string range = std::to_string(low) + ".." + std::to_string(high);
+    if (!value.is_number_integer()) fail(path, "an integer " + range + " expected");
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(high))
+            fail(path, std::to_string(number) + " is outside " + range);
+        return static_cast<Int>(number);
+    }
+    const auto number = value.get<std::int64_t>();
+    if (number < 0 && low == 0) fail(path, std::to_string(number) + " is outside " + range);
+    if constexpr (std::numeric_limits<Int>::is_signed) {
+        if (number < static_cast<std::int64_t>(low) || number > static_cast<std::int64_t>(high))
+            fail(path, std::to_string(number) + " is outside " + range);
+    } else {
+        if (static_cast<std::uint64_t>(number) > static_cast<std::uint64_t>(high))
+            fail(path, std::to_string(number) + " is outside " + range);
+    }
+    return static_cast<Int>(number);
+}
+
+double real_value(const Json& value, const std::string& path) {
+    if (!value.is_number()) fail(path, "a number expected");
+    return value.get<double>();
+}
+
+xls::Variant value_of_json(const Json& cell, const std::string& path) {
+    const Json* value = json_form::member(cell, "value");
+    std::string type_text;
+    if (const Json* type = json_form::member(cell, "type")) {
+        type_text = text_value(*type, path + ".type");
+    } else if (value == nullptr) {
+        type_text = "empty";
+    } else if (value->is_string()) {
+        type_text = "olestr";
+    } else if (value->is_boolean()) {
+        type_text = "boolean";
+    } else {
+        type_text = "double";
+    }
+    const auto type = json_form::type_of_name(type_text);
+    if (!type) fail(path + ".type", "unknown value type \"" + type_text + "\"");
+    const std::string where = path + ".value";
+    if (*type == xls::VarType::Empty) {
+        if (value != nullptr) fail(where, "an empty cell has no value");
+        return {};
+    }
+    if (value == nullptr) fail(where, "a value of type " + type_text + " expected");
+    switch (*type) {
+        case xls::VarType::SmallInt:
+            return xls::Variant::FromSmallInt(integer_value<std::int16_t>(*value, where));
+        case xls::VarType::Integer:
+            return xls::Variant::FromInteger(integer_value<std::int32_t>(*value, where));
+        case xls::VarType::ShortInt:
+            return xls::Variant::FromShortInt(integer_value<std::int8_t>(*value, where));
+        case xls::VarType::Byte:
+            return xls::Variant::FromByte(integer_value<std::uint8_t>(*value, where));
+        case xls::VarType::Word:
+            return xls::Variant::FromWord(integer_value<std::uint16_t>(*value, where));
+        case xls::VarType::LongWord:
+            return xls::Variant::FromLongWord(integer_value<std::uint32_t>(*value, where));
+        case xls::VarType::Int64:
+            return xls::Variant::FromInt64(integer_value<std::int64_t>(*value, where));
+        case xls::VarType::UInt64:
+            return xls::Variant::FromUInt64(integer_value<std::uint64_t>(*value, where));
+        case xls::VarType::Single:
+            return xls::Variant::FromSingle(static_cast<float>(real_value(*value, where)));
+        case xls::VarType::Double:
+            return xls::Variant::FromDouble(real_value(*value, where));
+        case xls::VarType::Currency: {
+            const double scaled = real_value(*value, where) * 10000.0;
+            if (!(std::fabs(scaled) < 9.2e18)) fail(where, "a currency amount out of range");
+            return xls::Variant::FromCurrency(std::llround(scaled));
+        }
+        case xls::VarType::Date: {
+            if (value->is_number()) return xls::Variant::FromDate(value->get<double>());
+            const auto serial = json_form::date_serial(text_value(*value, where));
+            if (!serial)
+                fail(where, "a date YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS, or a serial number, expected");
+            return xls::Variant::FromDate(*serial);
+        }
+        case xls::VarType::OleStr:
+            return xls::Variant::FromOleStr(json_form::utf8_to_utf16(text_value(*value, where)));
+        case xls::VarType::String: {
+            const auto bytes = json_form::utf8_to_bytes(text_value(*value, where));
+            if (!bytes) fail(where, "the text has characters outside the library code page; use type olestr");
+            return xls::Variant::FromString(*bytes);
+        }
+        case xls::VarType::Boolean:
+            if (!value->is_boolean()) fail(where, "true or false expected");
+            return xls::Variant::FromBoolean(value->get<bool>());
+        default:
+            fail(path + ".type", "unknown value type \"" + type_text + "\"");
+    }
+}
+
+template <class Record>
+void apply_row_col(xls::TWorkbook& workbook, Record& record, const Json& item, bool row,
+                   const std::string& path) {
+    const char* size_key = row ? "height" : "width";
+    const bool sized = json_form::member(item, size_key) != nullptr ||
+                       (!row && json_form::member(item, "width_px") != nullptr);
+    if constexpr (std::is_same_v<Record, xls::TRow>) {
+        if (sized) {
+            const double height = json_form::number_member(item, "height", path, 0);
+            if (!(height >= 0 && height <= 409.5))
+                fail(path + ".height", "a height of 0..409.5 points expected");
+            record.SetHeight(height);
+        }
+    } else {
+        if (json_form::member(item, "width") != nullptr) {
+            const double width = json_form::number_member(item, "width", path, 0);
+            if (!(width >= 0 && width <= 255)) fail(path + ".width", "a width of 0..255 characters expected");
+            record.SetWidth(width);
+        } else if (sized) {
+            record.SetWidthPx(static_cast<std::int32_t>(
+                json_form::integer_member(item, "width_px", path, 0, 255 * 9 + 7, 0)));
+        }
+    }
+    if (!json_form::bool_member(item, "custom_size", path, sized)) record.ClearCustomSize();
+    if (json_form::bool_member(item, "hidden", path, false)) record.SetHidden(true);
+    record.SetOutlineLevel(
+        static_cast<std::uint8_t>(json_form::integer_member(item, "outline_level", path, 0, 7, 0)));
+    if (const Json* format = json_form::member(item, "format"))
+        record.SetXFIndex(json_form::format_of_json(workbook, *format, false, path + ".format"));
+    record.Owner().Notify(record);
+}
+
+// Refuses a second entry for the same cell, row or column: the later one would silently replace the
+// earlier.
+class SeenOnce {
+public:
+    SeenOnce(std::string list_path, std::string what)
+        : list_path_(std::move(list_path)), what_(std::move(what)) {}
+    void Check(std::uint32_t key, std::size_t index, const std::string& label) {
+        const auto [found, added] = first_.emplace(key, index);
+        if (!added)
+            fail(at(list_path_, index), "a second entry for " + what_ + " " + label + " (the first is " +
+                                            at(list_path_, found->second) + ")");
+    }
+
+private:
+    std::string list_path_;
+    std::string what_;
+    std::unordered_map<std::uint32_t, std::size_t> first_;
+};
+
+std::string cell_label(std::uint16_t row, std::uint8_t col) {
+    return json_form::area_text({row, row, col, col, 0});
+}
+
+void read_rows_and_columns(xls::TSheet& sheet, const Json& json, const std::string& path) {
+    const Json& columns = json_form::array_member(json, "columns", path);
+    SeenOnce seen_columns(path + ".columns", "column");
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::string where = at(path + ".columns", i);
+        json_form::check_keys(
+            columns[i], where,
+            {"index", "width", "width_px", "custom_size", "hidden", "outline_level", "format"});
+        const auto index = json_form::integer_member(columns[i], "index", where, 0, 255, -1);
+        if (index < 0) fail(where, "\"index\" expected");
+        seen_columns.Check(static_cast<std::uint32_t>(index), i, std::to_string(index));
+        apply_row_col(sheet.Workbook(), sheet.Columns().Item(index), columns[i], false, where);
+    }
+    const Json& rows = json_form::array_member(json, "rows", path);
+    SeenOnce seen_rows(path + ".rows", "row");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string where = at(path + ".rows", i);
+        json_form::check_keys(rows[i], where,
+                              {"index", "height", "custom_size", "hidden", "outline_level", "format"});
+        const auto index = json_form::integer_member(rows[i], "index", where, 0, 65535, -1);
+        if (index < 0) fail(where, "\"index\" expected");
+        seen_rows.Check(static_cast<std::uint32_t>(index), i, std::to_string(index));
+        apply_row_col(sheet.Workbook(), sheet.Rows().Item(index), rows[i], true, where);
+    }
+}
+
+struct ExplicitMergeFlag {
+    std::uint16_t row;
+    std::uint8_t col;
+    std::uint32_t xf_index;
+};
+
+bool inside_merged_ranges(const Json& ranges, std::uint16_t row, std::uint8_t col) {
+    for (const Json& range : ranges) {
+        if (!range.is_object() || !range.value("merged", false)) continue;
+        const Json* rects = json_form::member(range, "rects");
+        if (rects == nullptr || !rects->is_array()) continue;
+        for (const Json& text : *rects) {
+            if (!text.is_string()) continue;
+            const auto rect = json_form::area_of_text(text.get<std::string>());
+            if (rect && rect->Contains(row, col)) return true;
+        }
+    }
+    return false;
+}
+
+void read_cell(xls::TSheet& sheet, const Json& item, const Json& ranges, const std::string& where,
+               std::vector<ExplicitMergeFlag>& explicit_flags) {
+    const auto [row, col] = position_of(item, where);
+    const xls::Variant value = value_of_json(item, where);
+    xls::TCell& cell = sheet.Cells().Cell(row, col);
+    if (!value.IsEmpty()) cell.SetValue(value);
+    if (json_form::member(item, "formula") != nullptr) {
+        std::string formula = bytes_member(item, "formula", where);
+        if (!formula.empty() && formula[0] == '=') formula.erase(0, 1);
+        cell.SetFormula(formula);
+    }
+    if (json_form::member(item, "hyperlink") != nullptr) {
+        cell.SetHyperlink(json_form::utf8_to_utf16(json_form::text_member(item, "hyperlink", where)));
+        const auto kind = json_form::integer_member(item, "hyperlink_kind", where, 0, 4, 0);
+        if (kind != 0) cell.SetHyperlinkKind(static_cast<std::uint8_t>(kind));
+    }
+    if (json_form::member(item, "rich_text") != nullptr)
+        cell.SetRichText(bytes_member(item, "rich_text", where));
+    if (const Json* format = json_form::member(item, "format")) {
+        const bool merged = inside_merged_ranges(ranges, row, col);
+        const std::uint32_t xf =
+            json_form::format_of_json(sheet.Workbook(), *format, merged, where + ".format");
+        cell.SetXFIndex(xf);
+        if (format->contains("extra_flag")) explicit_flags.push_back({row, col, xf});
+    }
+    sheet.Cells().Notify(cell);
+}
+
+std::vector<ExplicitMergeFlag> read_cells(xls::TSheet& sheet, const Json& json, const std::string& path) {
+    std::vector<ExplicitMergeFlag> explicit_flags;
+    const Json& ranges = json_form::array_member(json, "ranges", path);
+    const Json& cells = json_form::array_member(json, "cells", path);
+    SeenOnce seen(path + ".cells", "cell");
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::string where = at(path + ".cells", i);
+        json_form::check_keys(cells[i], where,
+                              {"row", "col", "ref", "type", "value", "formula", "hyperlink", "hyperlink_kind",
+                               "rich_text", "format"});
+        const auto [row, col] = position_of(cells[i], where);
+        seen.Check(static_cast<std::uint32_t>(row) << 8 | col, i, cell_label(row, col));
+        at_place(where, [&] { read_cell(sheet, cells[i], ranges, where, explicit_flags); });
+    }
+    return explicit_flags;
+}
+
+void read_ranges(xls::TSheet& sheet, const Json& json, const std::string& path) {
+    const Json& ranges = json_form::array_member(json, "ranges", path);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const std::string where = at(path + ".ranges", i);
+        json_form::check_keys(ranges[i], where, {"name", "merged", "rects"});
+        at_place(where, [&] {
+            xls::TRange& range = sheet.Ranges().Add();
+            range.SetName(json_form::utf8_to_utf16(json_form::text_member(ranges[i], "name", where)));
+            add_areas(range, json_form::array_member(ranges[i], "rects", where), where + ".rects");
+            if (json_form::bool_member(ranges[i], "merged", where, false)) range.Merge();
+        });
+    }
+}
+
+void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& path) {
+    json_form::check_keys(json, path,
+                          {"name",
+                           "visible",
+                           "show_grid_lines",
+                           "right_to_left",
+                           "show_headings",
+                           "show_zeros",
+                           "frozen_rows",
+                           "frozen_columns",
+                           "zoom",
+                           "page_break_preview",
+                           "protection_hash",
+                           "protection_flags",
+                           "columns",
+                           "rows",
+                           "cells",
+                           "ranges",
+                           "page_setup",
+                           "page_breaks",
+                           "images",
+                           "comments",
+                           "validations"});
+    if (json_form::member(json, "name") == nullptr) fail(path, "\"name\" expected");
+    const std::u16string name = json_form::utf8_to_utf16(json_form::text_member(json, "name", path));
+    xls::TSheet* sheet = nullptr;
+    try {
+        sheet = &workbook.Sheets().Items(workbook.Sheets().Add(name));
+    } catch (const xls::EXLSError& error) {
+        fail(path + ".name", json_form::bytes_to_utf8(error.what()));
+    }
+    sheet->Visible = json_form::bool_member(json, "visible", path, true);
+    sheet->ShowGridLines = json_form::bool_member(json, "show_grid_lines", path, true);
+    sheet->RightToLeft = json_form::bool_member(json, "right_to_left", path, false);
+    sheet->ShowHeadings = json_form::bool_member(json, "show_headings", path, true);
+    sheet->ShowZeros = json_form::bool_member(json, "show_zeros", path, true);
+    sheet->FrozenRows =
+        static_cast<std::uint16_t>(json_form::integer_member(json, "frozen_rows", path, 0, 65535, 0));
+    sheet->FrozenColumns =
+        static_cast<std::uint8_t>(json_form::integer_member(json, "frozen_columns", path, 0, 255, 0));
+    sheet->Zoom = static_cast<std::uint8_t>(json_form::integer_member(json, "zoom", path, 0, 255, 100));
+    sheet->PageBreakPreview = json_form::bool_member(json, "page_break_preview", path, false);
+    sheet->ProtectionHash =
+        static_cast<std::uint16_t>(json_form::integer_member(json, "protection_hash", path, 0, 65535, 0));
+    sheet->ProtectionFlags = static_cast<std::uint16_t>(
+        json_form::integer_member(json, "protection_flags", path, 0, 65535, 0x4400));
+
+    read_rows_and_columns(*sheet, json, path);
+    const std::vector<ExplicitMergeFlag> explicit_flags = read_cells(*sheet, json, path);
+    read_ranges(*sheet, json, path);
+    // The merge gave every cell of its areas the merge flag; a flag the document states wins.
+    for (const ExplicitMergeFlag& flag : explicit_flags)
+        sheet->Cells().Cell(flag.row, flag.col).SetXFIndex(flag.xf_index);
+    if (const Json* setup = json_form::member(json, "page_setup"))
+        json_form::read_page_setup(sheet->PageSetup(), *setup, path + ".page_setup");
+    const Json& breaks = json_form::array_member(json, "page_breaks", path);
+    for (std::size_t i = 0; i < breaks.size(); ++i) {
+        const std::string where = at(path + ".page_breaks", i);
+        json_form::check_keys(breaks[i], where, {"row", "col", "ref"});
+        const auto [row, col] = position_of(breaks[i], where);
+        sheet->PageBreaks().Add(row, col);
+    }
+    json_form::read_images(*sheet, json, path);
+    json_form::read_comments(*sheet, json, path);
+    json_form::read_validations(*sheet, json, path);
+}
+
+}  // namespace
+
+void json_to_workbook(const nlohmann::json& document, xls::TXLSFile& file) {
+    json_form::check_keys(document, "", {"protection_hash", "sheets"});
+    file.Clear();
+    xls::TWorkbook& workbook = file.Workbook();
+    workbook.ProtectionHash =
+        static_cast<std::uint16_t>(json_form::integer_member(document, "protection_hash", "", 0, 65535, 0));
+    if (json_form::member(document, "sheets") == nullptr) fail("", "\"sheets\" expected");
+    const Json& sheets = json_form::array_member(document, "sheets", "");
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const std::string path = at("sheets", i);
+        try {
+            read_sheet(workbook, sheets[i], path);
+        } catch (const xls::EXLSError& error) {
+            fail(path, json_form::bytes_to_utf8(error.what()));
+        }
+    }
+}
+
+}  // namespace xlstool

@@ -1,0 +1,348 @@
+// Value types, dates, A1 areas, text conversions, base64 and member access of the workbook's JSON form.
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "model_json.hpp"
+#include "model_json_parts.hpp"
+#include "platform/code_page.hpp"
+#include "xls/basics/code_page.hpp"
+
+namespace xlstool::json_form {
+
+namespace {
+
+struct TypeName {
+    xls::VarType type;
+    std::string_view name;
+};
+
+constexpr std::array kTypeNames = std::to_array<TypeName>({
+    {xls::VarType::Empty, "empty"},
+    {xls::VarType::SmallInt, "smallint"},
+    {xls::VarType::Integer, "integer"},
+    {xls::VarType::Single, "single"},
+    {xls::VarType::Double, "double"},
+    {xls::VarType::Currency, "currency"},
+    {xls::VarType::Date, "date"},
+    {xls::VarType::OleStr, "olestr"},
+    {xls::VarType::Boolean, "boolean"},
+    {xls::VarType::ShortInt, "shortint"},
+    {xls::VarType::Byte, "byte"},
+    {xls::VarType::Word, "word"},
+    {xls::VarType::LongWord, "longword"},
+    {xls::VarType::Int64, "int64"},
+    {xls::VarType::UInt64, "uint64"},
+    {xls::VarType::String, "string"},
+});
+
+// Days from 30.12.1899, the day 0 of the OLE Automation date, to a proleptic Gregorian date and back.
+constexpr std::int64_t kDaysFrom1970To1899 = 25569;
+
+std::int64_t days_of(std::int64_t year, unsigned month, unsigned day) {
+    const std::int64_t y = year - (month <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * ((month + 9) % 12) + 2) / 5 + day - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468 + kDaysFrom1970To1899;
+}
+
+struct CivilDate {
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+};
+
+CivilDate civil_of(std::int64_t serial_day) {
+    const std::int64_t z = serial_day - kDaysFrom1970To1899 + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const auto day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+    const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+std::optional<unsigned> digits(std::string_view text) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::string two_digits(unsigned value) {
+    return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+}
+
+std::string column_letters(unsigned column) {
+    std::string letters;
+    if (column >= 26) letters += static_cast<char>('A' + column / 26 - 1);
+    letters += static_cast<char>('A' + column % 26);
+    return letters;
+}
+
+// "B3" as (row 2, column 1).
+std::optional<std::pair<std::uint16_t, std::uint8_t>> cell_of_text(std::string_view text) {
+    std::size_t i = 0;
+    unsigned column = 0;
+    while (i < text.size() && i < 2 && text[i] >= 'A' && text[i] <= 'Z') {
+        column = column * 26 + static_cast<unsigned>(text[i] - 'A' + 1);
+        ++i;
+    }
+    if (i == 0 || column > 256) return std::nullopt;
+    const auto row = digits(text.substr(i));
+    if (!row || *row < 1 || *row > 65536 || text[i] == '0') return std::nullopt;
+    return std::pair{static_cast<std::uint16_t>(*row - 1), static_cast<std::uint8_t>(column - 1)};
+}
+
+constexpr std::string_view kBase64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+}  // namespace
+
+std::string_view type_name(xls::VarType type) {
+    for (const TypeName& entry : kTypeNames)
+        if (entry.type == type) return entry.name;
+    return {};
+}
+
+std::optional<xls::VarType> type_of_name(std::string_view name) {
+    for (const TypeName& entry : kTypeNames)
+        if (entry.name == name) return entry.type;
+    return std::nullopt;
+}
+
+std::optional<std::string> date_text(double serial) {
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958465.99999) return std::nullopt;
+    auto day = static_cast<std::int64_t>(std::floor(serial));
+    auto seconds = static_cast<std::int64_t>(std::llround((serial - static_cast<double>(day)) * 86400.0));
+    if (seconds == 86400) {
+        ++day;
+        seconds = 0;
+    }
+    if (static_cast<double>(day) + static_cast<double>(seconds) / 86400.0 != serial) return std::nullopt;
+    const CivilDate date = civil_of(day);
+    if (date.year < 1000 || date.year > 9999) return std::nullopt;
+    std::string text = std::to_string(date.year) + "-" + two_digits(date.month) + "-" + two_digits(date.day);
+    if (seconds != 0) {
+        const auto s = static_cast<unsigned>(seconds);
+        text += "T" + two_digits(s / 3600) + ":" + two_digits(s / 60 % 60) + ":" + two_digits(s % 60);
+    }
+    return text;
+}
+
+std::optional<double> date_serial(std::string_view text) {
+    if (text.size() != 10 && text.size() != 19) return std::nullopt;
+    if (text[4] != '-' || text[7] != '-') return std::nullopt;
+    const auto year = digits(text.substr(0, 4));
+    const auto month = digits(text.substr(5, 2));
+    const auto day = digits(text.substr(8, 2));
+    if (!year || !month || !day || *year < 1000 || *month < 1 || *month > 12 || *day < 1) return std::nullopt;
+    const std::int64_t serial_day = days_of(*year, *month, *day);
+    const CivilDate check = civil_of(serial_day);
+    if (check.month != *month || check.day != *day) return std::nullopt;  // 31 April and the like
+    if (serial_day < 0) return std::nullopt;
+    std::int64_t seconds = 0;
+    if (text.size() == 19) {
+        if (text[10] != 'T' || text[13] != ':' || text[16] != ':') return std::nullopt;
+        const auto hour = digits(text.substr(11, 2));
+        const auto minute = digits(text.substr(14, 2));
+        const auto second = digits(text.substr(17, 2));
+        if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+        seconds = *hour * 3600 + *minute * 60 + *second;
+    }
+    return static_cast<double>(serial_day) + static_cast<double>(seconds) / 86400.0;
+}
+
+std::string area_text(const xls::TRangeRect& rect) {
+    const std::string first = column_letters(rect.FirstCol) + std::to_string(rect.FirstRow + 1);
+    if (rect.FirstRow == rect.LastRow && rect.FirstCol == rect.LastCol) return first;
+    return first + ":" + column_letters(rect.LastCol) + std::to_string(rect.LastRow + 1);
+}
+
+std::optional<xls::TRangeRect> area_of_text(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    const auto first = cell_of_text(text.substr(0, colon));
+    const auto last = colon == std::string_view::npos ? first : cell_of_text(text.substr(colon + 1));
+    if (!first || !last || first->first > last->first || first->second > last->second) return std::nullopt;
+    xls::TRangeRect rect;
+    rect.FirstRow = first->first;
+    rect.FirstCol = first->second;
+    rect.LastRow = last->first;
+    rect.LastCol = last->second;
+    return rect;
+}
+
+std::string bytes_to_utf8(std::string_view bytes) {
+    return platform::utf16_to_utf8(xls::to_utf16(bytes));
+}
+
+std::optional<std::string> utf8_to_bytes(std::string_view utf8) {
+    const std::u16string text = platform::utf8_to_utf16(std::string(utf8));
+    std::string bytes = xls::from_utf16(text);
+    if (xls::to_utf16(bytes) != text) return std::nullopt;
+    return bytes;
+}
+
+std::string utf16_to_utf8(std::u16string_view text) {
+    return platform::utf16_to_utf8(text);
+}
+
+std::u16string utf8_to_utf16(std::string_view utf8) {
+    return platform::utf8_to_utf16(std::string(utf8));
+}
+
+std::string base64_encode(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = static_cast<std::uint32_t>(bytes[i]) << 16;
+        if (n > 1) group |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
+        if (n > 2) group |= bytes[i + 2];
+        for (std::size_t k = 0; k < 4; ++k)
+            text += k <= n ? kBase64Alphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
+    }
+    return text;
+}
+
+std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    std::uint32_t group = 0;
+    int bits = 0;
+    std::size_t padding = 0;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r' || c == ' ') continue;
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        const std::size_t value = kBase64Alphabet.find(c);
+        if (value == std::string_view::npos || padding != 0) return std::nullopt;
+        group = (group << 6) | static_cast<std::uint32_t>(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<std::uint8_t>((group >> bits) & 0xFF));
+        }
+    }
+    if (padding > 2 || bits >= 6) return std::nullopt;
+    return bytes;
+}
+
+void fail(const std::string& path, const std::string& what) {
+    throw JsonFormError(path.empty() ? what : path + ": " + what);
+}
+
+void check_keys(const Json& object, const std::string& path, std::initializer_list<std::string_view> keys) {
+    if (!object.is_object()) fail(path, "an object expected");
+    for (const auto& item : object.items()) {
+        bool known = false;
+        for (const std::string_view key : keys) known = known || item.key() == key;
+        if (!known) fail(path, "unknown property \"" + item.key() + "\"");
+    }
+}
+
+const Json* member(const Json& object, std::string_view key) {
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return nullptr;
+    return &*found;
+}
+
+std::int64_t integer_member(const Json& object, std::string_view key, const std::string& path,
+                            std::int64_t low, std::int64_t high, std::int64_t absent) {
+    const Json* value = member(object, key);
+    if (value == nullptr) return absent;
+    const std::string where = path + "." + std::string(key);
+    if (!value->is_number_integer())
+        fail(where, "an integer " + std::to_string(low) + ".." + std::to_string(high) + " expected");
+    const bool negative = value->is_number_unsigned() ? false : value->get<std::int64_t>() < 0;
+    if (!negative && value->get<std::uint64_t>() > static_cast<std::uint64_t>(high))
+        fail(where, std::to_string(value->get<std::uint64_t>()) + " is outside " + std::to_string(low) +
+                        ".." + std::to_string(high));
+    const auto number = value->get<std::int64_t>();
+    if (number < low || number > high)
+        fail(where,
+             std::to_string(number) + " is outside " + std::to_string(low) + ".." + std::to_string(high));
+    return number;
+}
+
+double number_member(const Json& object, std::string_view key, const std::string& path, double absent) {
+    const Json* value = member(object, key);
+    if (value == nullptr) return absent;
+    if (!value->is_number()) fail(path + "." + std::string(key), "a number expected");
+    return value->get<double>();
+}
+
+bool bool_member(const Json& object, std::string_view key, const std::string& path, bool absent) {
+    const Json* value = member(object, key);
+    if (value == nullptr) return absent;
+    if (!value->is_boolean()) fail(path + "." + std::string(key), "true or false expected");
+    return value->get<bool>();
+}
+
+std::string text_member(const Json& object, std::string_view key, const std::string& path) {
+    const Json* value = member(object, key);
+    if (value == nullptr) return {};
+    if (!value->is_string()) fail(path + "." + std::string(key), "a text expected");
+    return value->get<std::string>();
+}
+
+const Json& array_member(const Json& object, std::string_view key, const std::string& path) {
+    static const Json kEmpty = Json::array();
+    const Json* value = member(object, key);
+    if (value == nullptr) return kEmpty;
+    if (!value->is_array()) fail(path + "." + std::string(key), "an array expected");
+    return *value;
+}
+
+std::string at(const std::string& path, std::size_t index) {
+    return path + "[" + std::to_string(index) + "]";
+}
+
+std::string text_value(const Json& value, const std::string& path) {
+    if (!value.is_string()) fail(path, "a text expected");
+    return value.get<std::string>();
+}
+
+// A byte-string field of the library: the UTF-8 text in the library code page.
+std::string bytes_member(const Json& object, std::string_view key, const std::string& path) {
+    const std::string text = json_form::text_member(object, key, path);
+    const auto bytes = json_form::utf8_to_bytes(text);
+    if (!bytes) fail(path + "." + std::string(key), "the text has characters outside the library code page");
+    return *bytes;
+}
+
+xls::TRangeRect area_value(const Json& value, const std::string& path) {
+    const auto rect = json_form::area_of_text(text_value(value, path));
+    if (!rect) fail(path, "a cell or an area such as \"A1\" or \"A1:D4\" expected");
+    return *rect;
+}
+
+void add_areas(xls::TRangeRects& rects, const Json& areas, const std::string& path) {
+    if (!areas.is_array()) fail(path, "an array of areas expected");
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        const xls::TRangeRect rect = area_value(areas[i], at(path, i));
+        rects.AddRect(rect.FirstRow, rect.LastRow, rect.FirstCol, rect.LastCol);
+    }
+}
+
+// The (row, column) of an item given as "row" and "col" or as "ref".
+std::pair<std::uint16_t, std::uint8_t> position_of(const Json& item, const std::string& path) {
+    if (const Json* ref = json_form::member(item, "ref")) {
+        const auto rect = json_form::area_of_text(text_value(*ref, path + ".ref"));
+        if (!rect || rect->FirstRow != rect->LastRow || rect->FirstCol != rect->LastCol)
+            fail(path + ".ref", "a cell such as \"B3\" expected");
+        return {rect->FirstRow, rect->FirstCol};
+    }
+    if (json_form::member(item, "row") == nullptr || json_form::member(item, "col") == nullptr)
+        fail(path, "\"row\" and \"col\" (or \"ref\") expected");
+    return {static_cast<std::uint16_t>(json_form::integer_member(item, "row", path, 0, 65535, 0)),
+            static_cast<std::uint8_t>(json_form::integer_member(item, "col", path, 0, 255, 0))};
+}
+
+}  // namespace xlstool::json_form
