@@ -1,0 +1,202 @@
+// The registry on posix: one text file in the .reg format, read and rewritten whole on each change
+// (it holds a handful of values). Key names and value names compare without case, as on Windows.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/code_page.hpp"
+#include "platform/registry.hpp"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kRoot = "HKEY_CURRENT_USER\\";
+
+struct Value {
+    bool integer = false;
+    std::uint32_t number = 0;
+    std::string text;  // UTF-8
+};
+
+struct Key {
+    std::string name;                                             // as first written (UTF-8)
+    std::map<std::string, std::pair<std::string, Value>> values;  // folded name -> (name, value)
+};
+
+// folded key path -> key
+using Registry = std::map<std::string, Key>;
+
+std::string& registry_file() {
+    static std::string file;
+    return file;
+}
+
+std::string file_path() {
+    if (!registry_file().empty()) return registry_file();
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : ".") + "/.ks6export/registry.reg";
+}
+
+std::string utf8_of(std::string_view bytes) {
+    return utf16_to_utf8(to_utf16(ansi_code_page(), bytes));
+}
+std::string bytes_of(std::string_view utf8) {
+    return from_utf16(ansi_code_page(), utf8_to_utf16(utf8));
+}
+
+std::string folded(std::string_view utf8) {
+    std::u16string text = utf8_to_utf16(utf8);
+    return utf16_to_utf8(to_utf16(1251, lower_case(1251, from_utf16(1251, text))));
+}
+
+std::string unescape(std::string_view quoted) {
+    std::string result;
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] == '\\' && i + 1 < quoted.size()) ++i;
+        result += quoted[i];
+    }
+    return result;
+}
+
+std::string escape(std::string_view text) {
+    std::string result;
+    for (char c : text) {
+        if (c == '\\' || c == '"') result += '\\';
+        result += c;
+    }
+    return result;
+}
+
+Registry load() {
+    Registry registry;
+    std::ifstream file(file_path());
+    std::string line;
+    Key* current = nullptr;
+    int number = 0;
+    while (std::getline(file, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line.starts_with(';') || line.starts_with("Windows Registry Editor")) continue;
+        if (line.front() == '[' && line.back() == ']') {
+            std::string name = line.substr(1, line.size() - 2);
+            if (name.starts_with(kRoot)) name.erase(0, kRoot.size());
+            current = &registry[folded(name)];
+            current->name = name;
+            continue;
+        }
+        const std::size_t equals = line.find("\"=");
+        if (current == nullptr || line.front() != '"' || equals == std::string::npos) {
+            throw RegistryError(file_path() + ": line " + std::to_string(number) +
+                                " is not a key or a value");
+        }
+        const std::string name = unescape(line.substr(1, equals - 1));
+        const std::string data = line.substr(equals + 2);
+        Value value;
+        if (data.starts_with("dword:")) {
+            value.integer = true;
+            value.number = static_cast<std::uint32_t>(std::strtoul(data.c_str() + 6, nullptr, 16));
+        } else if (data.size() >= 2 && data.front() == '"' && data.back() == '"') {
+            value.text = unescape(std::string_view(data).substr(1, data.size() - 2));
+        } else {
+            throw RegistryError(file_path() + ": line " + std::to_string(number) +
+                                " has a value of an unknown type");
+        }
+        current->values[folded(name)] = {name, value};
+    }
+    return registry;
+}
+
+void save(const Registry& registry) {
+    const std::filesystem::path path(file_path());
+    std::error_code error;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
+    std::ofstream file(path, std::ios::trunc);
+    file << "Windows Registry Editor Version 5.00\n";
+    for (const auto& [folded_name, key] : registry) {
+        file << "\n[" << kRoot << key.name << "]\n";
+        for (const auto& [folded_value, entry] : key.values) {
+            file << '"' << escape(entry.first) << "\"=";
+            if (entry.second.integer) {
+                char digits[9];
+                std::snprintf(digits, sizeof digits, "%08x", entry.second.number);
+                file << "dword:" << digits << "\n";
+            } else {
+                file << '"' << escape(entry.second.text) << "\"\n";
+            }
+        }
+    }
+    if (!file) throw RegistryError("Can not write the registry file " + path.string());
+}
+
+const Value* find_value(const Registry& registry, const std::string& key, std::string_view name) {
+    const auto k = registry.find(folded(utf8_of(key)));
+    if (k == registry.end()) return nullptr;
+    const auto v = k->second.values.find(folded(utf8_of(name)));
+    return v == k->second.values.end() ? nullptr : &v->second.second;
+}
+
+void write_value(const std::string& key, std::string_view name, const Value& value) {
+    Registry registry = load();
+    Key& k = registry[folded(utf8_of(key))];
+    if (k.name.empty()) k.name = utf8_of(key);
+    k.values[folded(utf8_of(name))] = {utf8_of(name), value};
+    save(registry);
+}
+
+}  // namespace
+
+RegistryKey RegistryKey::CreateCurrentUser(std::string_view path) {
+    std::string key(path);
+    while (!key.empty() && key.back() == '\\') key.pop_back();
+    Registry registry = load();
+    Key& k = registry[folded(utf8_of(key))];
+    if (k.name.empty()) {
+        k.name = utf8_of(key);
+        save(registry);
+    }
+    return RegistryKey(key);
+}
+
+RegistryKey RegistryKey::CreateSubKey(std::string_view name) const {
+    return CreateCurrentUser(path_ + "\\" + std::string(name));
+}
+
+std::optional<std::uint32_t> RegistryKey::ReadInteger(std::string_view name) const {
+    const Registry registry = load();
+    const Value* value = find_value(registry, path_, name);
+    if (value == nullptr || !value->integer) return std::nullopt;
+    return value->number;
+}
+
+std::optional<std::string> RegistryKey::ReadText(std::string_view name) const {
+    const Registry registry = load();
+    const Value* value = find_value(registry, path_, name);
+    if (value == nullptr || value->integer) return std::nullopt;
+    return bytes_of(value->text);
+}
+
+void RegistryKey::WriteInteger(std::string_view name, std::uint32_t value) const {
+    Value v;
+    v.integer = true;
+    v.number = value;
+    write_value(path_, name, v);
+}
+
+void RegistryKey::WriteText(std::string_view name, std::string_view value) const {
+    Value v;
+    v.text = utf8_of(value);
+    write_value(path_, name, v);
+}
+
+void set_registry_file(const std::string& native_path) {
+    registry_file() = native_path;
+}
+
+void reset_registry_file() {
+    registry_file().clear();
+}
+
+}  // namespace platform

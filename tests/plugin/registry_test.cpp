@@ -1,0 +1,72 @@
+// The registry of the posix backend: keys created when missing, values read back, names without case,
+// and the .reg text it keeps.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "estimate/ansi_text.hpp"
+#include "platform/registry.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RegistryFile {
+public:
+    RegistryFile() : path_(fs::temp_directory_path() / "ks6_registry_test" / "registry.reg") {
+        fs::remove_all(path_.parent_path());
+        platform::set_registry_file(path_.string());
+    }
+    ~RegistryFile() {
+        platform::reset_registry_file();
+        fs::remove_all(path_.parent_path());
+    }
+    std::string Text() const {
+        std::ifstream f(path_);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    void Write(const std::string& text) const { std::ofstream(path_) << text; }
+
+private:
+    fs::path path_;
+};
+
+TEST(Registry, KeysAreCreatedAndValuesReadBack) {
+    RegistryFile file;
+    const std::string path = estimate::ansi_text("SOFTWARE\\Norvelt\\Дорвант");
+    const platform::RegistryKey key = platform::RegistryKey::CreateCurrentUser(path);
+    const platform::RegistryKey params = key.CreateSubKey("PrintParams");
+    EXPECT_EQ(params.ReadInteger("XLPathType"), std::nullopt);
+    EXPECT_EQ(params.ReadText("XLPath"), std::nullopt);
+    EXPECT_EQ(file.Text(),
+              "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Norvelt\\Дорвант]\n\n"
+              "[HKEY_CURRENT_USER\\SOFTWARE\\Norvelt\\Дорвант\\PrintParams]\n");
+    params.WriteInteger("XLPathType", 1);
+    params.WriteText("XLPath", estimate::ansi_text("C:\\Выгрузка \"КС-6\""));
+    const platform::RegistryKey again = platform::RegistryKey::CreateCurrentUser(
+        estimate::ansi_text("software\\NORVELT\\дорвант\\printparams"));
+    EXPECT_EQ(again.ReadInteger("xlpathtype"), 1u);
+    EXPECT_EQ(again.ReadText("XLPATH"), estimate::ansi_text("C:\\Выгрузка \"КС-6\""));
+    EXPECT_EQ(again.ReadText("XLPathType"), std::nullopt);  // an integer is not a text
+    EXPECT_NE(file.Text().find("\"XLPath\"=\"C:\\\\Выгрузка \\\"КС-6\\\"\"\n"), std::string::npos);
+    EXPECT_NE(file.Text().find("\"XLPathType\"=dword:00000001\n"), std::string::npos);
+}
+
+TEST(Registry, ADamagedFileIsReportedWithItsLine) {
+    RegistryFile file;
+    platform::RegistryKey::CreateCurrentUser("SOFTWARE\\A");
+    file.Write("[HKEY_CURRENT_USER\\SOFTWARE\\A]\n\"X\"=hex:01\n");
+    try {
+        platform::RegistryKey::CreateCurrentUser("SOFTWARE\\A").ReadInteger("X");
+        FAIL() << "no failure";
+    } catch (const platform::RegistryError& e) {
+        const std::string what = e.what();
+        EXPECT_TRUE(what.ends_with(": line 2 has a value of an unknown type")) << what;
+    }
+}
+
+}  // namespace
