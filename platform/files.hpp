@@ -15,4 +15,13 @@ bool file_exists(std::u16string_view path);
 std::string native_path(std::string_view path);
 std::string native_path(std::u16string_view path);
 
+// CreateFileA with CREATE_NEW: makes an empty file; false when it exists or the folder refuses it.
+bool create_new_file(std::string_view path);
+// DeleteFileA: false when the file is not there or cannot be removed.
+bool delete_file(std::string_view path);
+// GetTempFileNameA in the folder GetTempPathA names: a new, empty file whose name is the prefix (at most
+// three characters of it), four hexadecimal digits and ".tmp"; its system path. The file is left in
+// place. Raises std::runtime_error when no such file can be made.
+std::string create_temporary_file(std::string_view prefix);
+
 }  // namespace platform

@@ -1,0 +1,148 @@
+// Test support for the composers: a scratch folder with system paths into it, a registry file of its
+// own, and small templates written with our writer (the sheets, example rows, merged areas and column
+// widths that each test needs).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "composer/large_ks6_to_excel.hpp"
+#include "composer/workbook_io.hpp"
+#include "fake_host.hpp"
+#include "platform/code_page.hpp"
+#include "platform/registry.hpp"
+#include "xls/basics/code_page.hpp"
+#include "xls/model/xls_file.hpp"
+
+namespace composer_test {
+
+// The system path (code page 1251, backslashes) of a native path.
+inline std::string system_path(const std::filesystem::path& native) {
+    std::string path = platform::from_utf16(1251, platform::utf8_to_utf16(native.string()));
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+inline std::filesystem::path native_of(std::string_view system) {
+    std::string utf8 = platform::utf16_to_utf8(platform::to_utf16(1251, system));
+    std::replace(utf8.begin(), utf8.end(), '\\', '/');
+    return std::filesystem::path(utf8);
+}
+
+// A fresh folder under the system's temporary folder, removed with everything in it; the registry of the
+// posix backend lives in it while the folder exists.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::random_device random;
+        path_ = std::filesystem::temp_directory_path() / ("ks6-composer-" + std::to_string(random()));
+        std::filesystem::create_directories(path_);
+        platform::set_registry_file((path_ / "registry.reg").string());
+    }
+    ~ScratchFolder() {
+        platform::reset_registry_file();
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& Native() const { return path_; }
+    // The system path of a file in the folder; the name is given in UTF-8.
+    std::string File(std::string_view utf8_name) const {
+        return system_path(path_ / std::filesystem::path(std::string(utf8_name)));
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct TemplateSheets {
+    bool requisites = true;
+    bool title = true;
+    bool ks6 = true;
+};
+
+inline std::u16string u(std::string_view utf8) {
+    return platform::utf8_to_utf16(utf8);
+}
+
+// Widths the template gives some columns of "КС-6": one wide column that autofit would narrow, one
+// narrow column that autofit widens.
+inline constexpr std::int32_t kWideTemplateColumn = 2;
+inline constexpr std::int32_t kWideTemplateWidth = 300;
+inline constexpr std::int32_t kNarrowTemplateColumn = 9;
+inline constexpr std::int32_t kNarrowTemplateWidth = 20;
+
+// A template with the three sheets (or fewer): the requisites sheet with a named placeholder for
+// "Заказчик" at D21; a title sheet whose column 0 holds formulas; and "КС-6" with a heading, example rows
+// 4-10 that differ in their fill colour, merged areas in the example rows and a cell right of the form.
+inline void write_template(const std::string& system_file, TemplateSheets sheets = {}) {
+    composer::use_library_workbook_io();
+    xls::TXLSFile file;
+    xls::TWorkbook& book = file.Workbook();
+    book.Reset();
+    if (sheets.title) {
+        xls::TSheet& title = book.Sheets().Items(book.Sheets().Add(u("Титул")));
+        const std::vector<std::pair<const char*, const char*>> formulas = {
+            {"АктМесяц", "?"},
+            {"\"Акт № \"&Акт№", "?"},
+            {"A10+1", "?"},
+            {"Заказчик", "?"},
+            {"\"№\"&ДоговорНомер&\" от \"&ДоговорДень&\".\"&ДоговорМесяц&\".\"&ДоговорГод", "?"},
+            {"СметСтоимость&\" руб.\"", "?"},
+            {"\"A&B \"&АктГод", "?"},
+        };
+        for (std::size_t i = 0; i < formulas.size(); ++i) {
+            xls::TCell& cell = title.Cells().Cell(static_cast<std::int64_t>(i), 0);
+            cell.SetValue(xls::Variant::FromString(formulas[i].second));
+            cell.SetFormula(cp(formulas[i].first));
+        }
+        title.Cells().Cell(9, 0).SetValue(xls::Variant::FromDouble(41));
+    }
+    if (sheets.ks6) {
+        xls::TSheet& ks6 = book.Sheets().Items(book.Sheets().Add(u("КС-6")));
+        for (std::int32_t c = 0; c <= 47; ++c) {
+            ks6.Cells().Cell(0, c).SetValue(xls::Variant::FromString("H" + std::to_string(c)));
+            ks6.Cells().Cell(0, c).SetWrapText(true);
+        }
+        // Example row r has fill colour 10 + r in every column, so a generated row tells its example.
+        for (std::int32_t r = 4; r <= 10; ++r) {
+            for (std::int32_t c = 0; c <= 47; ++c) {
+                ks6.Cells().Cell(r, c).SetFillPattern(1);
+                ks6.Cells().Cell(r, c).SetFillColor(static_cast<std::uint8_t>(10 + r));
+            }
+            ks6.Rows().Item(r).SetFillColor(static_cast<std::uint8_t>(10 + r));
+        }
+        const auto merge = [&](std::int32_t row, std::int32_t first, std::int32_t last) {
+            xls::TRange& range = ks6.Ranges().Add();
+            range.AddRect(row, row, first, last);
+            range.Merge();
+        };
+        merge(4, 0, 47);  // a section heading over the whole form
+        merge(5, 2, 3);   // two adjacent areas of a position: one area 2-5 in the generated rows
+        merge(5, 4, 5);
+        merge(6, 2, 6);
+        merge(9, 0, 1);  // inside the example rows only
+        ks6.Columns().Item(kWideTemplateColumn).SetWidthPx(kWideTemplateWidth);
+        ks6.Columns().Item(kNarrowTemplateColumn).SetWidthPx(kNarrowTemplateWidth);
+        ks6.Columns().Item(60).SetWidthPx(100);
+        ks6.Cells().Cell(2, 60).SetValue(xls::Variant::FromString("beyond the form"));
+    }
+    if (sheets.requisites) {
+        xls::TSheet& requisites = book.Sheets().Items(book.Sheets().Add(u("Реквизиты")));
+        requisites.Cells().Cell(20, 3).SetValue(xls::Variant::FromString("____"));
+        xls::TRange& range = requisites.Ranges().Add();
+        range.AddRect(20, 20, 3, 3);
+        range.SetName(u("Заказчик"));
+    }
+    if (book.Sheets().Count() == 0) book.Sheets().Add(u("Лист1"));
+    file.Save(xls::to_utf16(system_file));
+}
+
+}  // namespace composer_test

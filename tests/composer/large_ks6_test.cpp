@@ -1,0 +1,225 @@
+// The sheet "КС-6" laid out from the result table: rows of each kind with the formats and merged areas
+// of their example rows, both totals kinds, unit cost, tags, autofit against the template's widths,
+// surplus columns and example rows removed, and the progress bar's stepping.
+#include <gtest/gtest.h>
+
+#include "composer_fixture.hpp"
+#include "ks6_table.hpp"
+
+namespace {
+
+using composer::TLargeKS6ToExcel;
+using composer_test::cp;
+using composer_test::FakeRow;
+using composer_test::number;
+using composer_test::ScratchFolder;
+using composer_test::u;
+using xls::Variant;
+
+class RecordingProgress final : public composer::ProgressBar {
+public:
+    int Position() const override { return position; }
+    int Max() const override { return 20; }
+    void SetPosition(int value) override { position = value; }
+    void StepIt() override {
+        ++position;
+        ++steps;
+    }
+    int position = 4;
+    int steps = 0;
+};
+
+// The rows of the table and the sheet rows they land on once the example rows are gone.
+std::vector<FakeRow> mixed_rows() {
+    using namespace composer_test;
+    return {
+        section(cp("Раздел 1"), 1),                         // sheet row 4
+        position(cp("Кладка"), 2, 100),                     // 5
+        position(cp("Штукатурка"), 0, 50),                  // 6
+        result(cp("Итого {*скрытое*}по разделу"), 1, 150),  // 7
+        section(cp("Подраздел"), 2),                        // 8
+        result(cp("Итого{*a*} по смете{*b*}"), 0, 40),      // 9
+        other(-2),                                          // 10: empty
+        result(cp("Всего"), 0, 1000),                       // 11
+        other(5),                                           // 12: empty
+    };
+}
+
+struct Built {
+    explicit Built(const std::string& totals_kind, std::vector<FakeRow> rows = mixed_rows(),
+                   composer::ProgressBar* progress = nullptr) {
+        composer_test::write_template(folder.File("t.xls"));
+        composer::use_library_workbook_io();
+        document->file_name = folder.File("Объект.est");
+        const auto act = document->AddAct("1", cp("январь"), "2024", "");
+        document->main->last_result = number(1);
+        document->SetRequisites({});
+        table = composer_test::ks6_table(std::move(rows));
+        composer.SetShowUnitCost(true);
+        composer.SetTemplateFile(folder.File("t.xls"));
+        composer.SetTotalsKind(totals_kind);
+        composer.SetResultTable(table);
+        composer.SetContext(document, act);
+        saved = composer.Execute(progress);
+    }
+    xls::TSheet& Sheet() { return *composer.File().Workbook().SheetByName(u("КС-6")); }
+    Variant Value(std::int32_t row, std::int32_t column) {
+        const xls::TCell* cell = Sheet().Cells().Find(row, column);
+        return cell == nullptr ? Variant() : cell->Value();
+    }
+    // The example row whose formats the cell shows (its own or, for a cell without a record, its row's):
+    // example rows differ in their fill colour 10 + row.
+    int ExampleOf(std::int32_t row, std::int32_t column) {
+        return Sheet().Cells().Cell(row, column).FillColor() - 10;
+    }
+    bool MergedArea(std::int32_t row, std::int32_t first, std::int32_t last) {
+        for (std::int32_t i = 0; i < Sheet().Ranges().Count(); ++i) {
+            const xls::TRange& range = Sheet().Ranges().Items(i);
+            for (std::int32_t k = 0; k < range.Count(); ++k) {
+                const xls::TRangeRect& r = range.Rect(k);
+                if (range.Merged() && r.FirstRow == row && r.LastRow == row && r.FirstCol == first &&
+                    r.LastCol == last)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    ScratchFolder folder;
+    std::shared_ptr<composer_test::FakeDocument> document = std::make_shared<composer_test::FakeDocument>();
+    std::shared_ptr<composer_test::FakeTable> table;
+    TLargeKS6ToExcel composer;
+    bool saved = false;
+};
+
+TEST(KS6Sheet, RowsOfEachKindTakeTheirExampleRows) {
+    Built built(cp("ВСЕГО"));
+    ASSERT_TRUE(built.saved) << built.composer.ErrorText();
+    EXPECT_EQ(built.Value(4, 0), Variant::FromString(cp("Раздел 1")));
+    EXPECT_EQ(built.Value(8, 0), Variant::FromString(cp("Подраздел")));
+    struct Case {
+        std::int32_t row;
+        int example;
+    };
+    for (const Case& c :
+         std::initializer_list<Case>{{4, 4}, {5, 5}, {6, 5}, {7, 8}, {8, 7}, {9, 6}, {11, 10}}) {
+        SCOPED_TRACE(c.row);
+        for (std::int32_t column : {0, 7, 47}) EXPECT_EQ(built.ExampleOf(c.row, column), c.example);
+    }
+    // A result line also takes its example's row format.
+    EXPECT_EQ(built.Sheet().Rows().Item(11).FillColor(), 20);
+    // Rows of other kinds take a sheet row each and stay empty.
+    for (std::int32_t row : {10, 12}) {
+        for (std::int32_t column = 0; column <= 47; ++column)
+            EXPECT_EQ(built.Sheet().Cells().Find(row, column), nullptr);
+    }
+    EXPECT_TRUE(built.MergedArea(4, 0, 47));
+    EXPECT_TRUE(built.MergedArea(5, 2, 5));  // the example's adjacent areas 2-3 and 4-5 as one
+    EXPECT_FALSE(built.MergedArea(5, 2, 3));
+    EXPECT_TRUE(built.MergedArea(9, 2, 6));
+    // The table's row count is asked before every row.
+    EXPECT_GE(built.table->row_count_queries, 10);
+}
+
+TEST(KS6Sheet, PositionAndResultColumnsForBothTotalsKinds) {
+    struct Case {
+        const char* kind;
+        double cost;  // column 7 of the first position
+        double month_cost;
+        double month_since_start;
+        double year_cost;
+        double total_cost;
+    };
+    for (const Case& c :
+         std::initializer_list<Case>{{"ВСЕГО", 100, 100, 300, 300, 500},
+                                     {"ИПЗ", 99, 99, 299, 298, 498},
+                                     {"всего", 99, 99, 299, 298, 498}}) {  // the test is exact
+        SCOPED_TRACE(c.kind);
+        Built built(cp(c.kind));
+        ASSERT_TRUE(built.saved) << built.composer.ErrorText();
+        EXPECT_EQ(built.Value(5, 0), Variant::FromString("1"));
+        EXPECT_EQ(built.Value(6, 0), Variant::FromString("2"));
+        EXPECT_EQ(built.Value(5, 1), Variant::FromString("9"));
+        EXPECT_EQ(built.Value(5, 2), Variant::FromString(cp("Кладка")));
+        EXPECT_EQ(built.Value(5, 3), Variant::FromString("FER-1 note"));
+        EXPECT_EQ(built.Value(5, 4), Variant::FromString("m3"));
+        EXPECT_EQ(built.Value(5, 5), number(2));
+        EXPECT_EQ(built.Value(5, 6), Variant::FromCurrency(static_cast<std::int64_t>(c.cost / 2 * 10000)));
+        EXPECT_EQ(built.Value(6, 6), Variant::FromString("0"));  // volume 0
+        EXPECT_EQ(built.Value(5, 7), number(c.cost));
+        EXPECT_EQ(built.Value(5, 8), number(1));  // January
+        EXPECT_EQ(built.Value(5, 9), number(c.month_cost));
+        EXPECT_EQ(built.Value(5, 10), number(c.month_since_start));
+        EXPECT_EQ(built.Value(5, 14), number(2));   // March
+        EXPECT_TRUE(built.Value(5, 11).IsEmpty());  // February: nothing in the table
+        EXPECT_EQ(built.Value(5, 44), number(3));
+        EXPECT_EQ(built.Value(5, 45), number(c.year_cost));
+        EXPECT_EQ(built.Value(5, 46), number(4));
+        EXPECT_EQ(built.Value(5, 47), number(c.total_cost));
+        // Result lines: caption without its tags in column 2, amounts in 7, 10 + 3m and 47.
+        EXPECT_EQ(built.Value(7, 2), Variant::FromString(cp("Итого по разделу")));
+        EXPECT_EQ(built.Value(9, 2), Variant::FromString(cp("Итого по смете")));
+        EXPECT_EQ(built.Value(7, 7), number(150));
+        EXPECT_EQ(built.Value(7, 10), number(15));
+        EXPECT_EQ(built.Value(7, 43), number(30));
+        EXPECT_EQ(built.Value(7, 47), number(300));
+        EXPECT_TRUE(built.Value(7, 8).IsEmpty());
+        EXPECT_TRUE(built.composer.ShowUnitCost());
+    }
+}
+
+TEST(KS6Sheet, ExampleRowsAndSurplusColumnsAreGone) {
+    Built built(cp("ВСЕГО"));
+    ASSERT_TRUE(built.saved);
+    xls::TSheet& sheet = built.Sheet();
+    EXPECT_EQ(built.Value(0, 0), Variant::FromString("H0"));  // the heading stays
+    // Nothing is left where the table did not reach: the example rows moved out with the deletion.
+    for (std::int32_t row = 13; row <= 40; ++row) {
+        for (std::int32_t column = 0; column <= 47; ++column)
+            ASSERT_EQ(sheet.Cells().Find(row, column), nullptr) << row;
+    }
+    for (std::int32_t i = 0; i < sheet.Cells().Count(); ++i) EXPECT_LE(sheet.Cells().Items(i).Col(), 47);
+    for (std::int32_t i = 0; i < sheet.Columns().Count(); ++i)
+        EXPECT_LE(sheet.Columns().Items(i).Index(), 47);
+    EXPECT_EQ(sheet.Cells().Find(2, 60), nullptr);
+    EXPECT_FALSE(built.MergedArea(9, 0, 1));  // the merged area inside the example rows
+    for (std::int32_t i = 0; i < sheet.Ranges().Count(); ++i) {
+        const xls::TRange& range = sheet.Ranges().Items(i);
+        for (std::int32_t k = 0; k < range.Count(); ++k) EXPECT_LE(range.Rect(k).LastRow, 12);
+    }
+}
+
+TEST(KS6Sheet, AutofitKeepsTemplateWidthsAsTheLeast) {
+    Built built(cp("ВСЕГО"));
+    ASSERT_TRUE(built.saved);
+    const auto& widths = built.composer.TemplateWidths();
+    EXPECT_EQ(widths[composer_test::kWideTemplateColumn], composer_test::kWideTemplateWidth);
+    EXPECT_EQ(widths[composer_test::kNarrowTemplateColumn], composer_test::kNarrowTemplateWidth);
+    xls::TColumns& columns = built.Sheet().Columns();
+    // Short names: autofit narrowed the wide column, and the template's width came back.
+    EXPECT_EQ(columns.Item(composer_test::kWideTemplateColumn).SizePx(), composer_test::kWideTemplateWidth);
+    // Amounts need more than 20 pixels: the narrow column keeps its new width.
+    EXPECT_GT(columns.Item(composer_test::kNarrowTemplateColumn).SizePx(),
+              composer_test::kNarrowTemplateWidth);
+    for (std::int32_t i = 0; i < 47; ++i)
+        EXPECT_GE(columns.Item(i).SizePx(), widths[static_cast<std::size_t>(i)]) << i;
+}
+
+TEST(KS6Sheet, ProgressStepsOverTheRows) {
+    struct Case {
+        std::size_t positions;
+        int steps;  // by the composer: two, one for the page, then one per table row up to max - 2
+        int position_after;
+    };
+    for (const Case& c : std::initializer_list<Case>{{0, 3, 17}, {11, 3 + 11, 28}, {22, 3 + 11, 28}}) {
+        SCOPED_TRACE(c.positions);
+        std::vector<FakeRow> rows(c.positions, composer_test::position("p", 1, 1));
+        RecordingProgress progress;
+        Built built(cp("ВСЕГО"), rows, &progress);
+        ASSERT_TRUE(built.saved) << built.composer.ErrorText();
+        EXPECT_EQ(progress.steps, c.steps);
+        EXPECT_EQ(progress.position, c.position_after);  // PageDone adds 10
+    }
+}
+
+}  // namespace

@@ -1,0 +1,395 @@
+"""The export end to end: ks6-export runs the plug-in on estimates (the bundled sample and small ones made
+here) with the bundled template; xlrd reads the workbook, and every number of the sheet "КС-6" is checked
+against what this script computes from the estimate JSON alone. olefile reads the page header and footer,
+xlwt writes faulty templates, and the failure texts are checked as the command shows them."""
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import olefile
+import xlrd
+import xlwt
+
+BIN = os.environ.get("KS6_BIN", "")
+SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples", "estimate.json")
+MONTHS = ["январь", "февраль", "март", "апрель", "май", "июнь", "июль", "август", "сентябрь", "октябрь",
+          "ноябрь", "декабрь"]
+FAILURE = "Экспорт формы КС-6 простыня в MS Excel не получился!"
+HEADING = ("Шаблон события \"PlugIn\": \r'Акт по ф. КС-6, создание и экспорт в MS Excel за год активного "
+           "Акта'\r\r")
+
+
+def run_export(folder, estimate, *args, env_extra=None):
+    """Writes the estimate into the folder and exports it; (exit status, standard output)."""
+    path = os.path.join(folder, "estimate.json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(estimate, f, ensure_ascii=False)
+    env = dict(os.environ, HOME=folder)  # the posix registry lives under HOME: none is set here
+    env.update(env_extra or {})
+    done = subprocess.run([os.path.join(BIN, "ks6-export"), path, *args], cwd=folder, env=env,
+                          capture_output=True, timeout=300)
+    return done.returncode, done.stdout.decode("utf-8")
+
+
+def box(text):
+    """A message box's text as the simulated host prints it: one line per carriage return."""
+    return text.replace("\r", "\n")
+
+
+# --- what the KS-6 sheet must show, computed from the estimate alone ------------------------------------
+
+def rounded(value, places):
+    return round(value + (1e-9 if value >= 0 else -1e-9), places)
+
+
+def general_text(value):
+    return ("%.15g" % value).replace(".", ",")
+
+
+def month_number(text):
+    return MONTHS.index(text) + 1
+
+
+def amounts(acts, row, field):
+    """The amounts of the acts for one row and field, leaving out acts that give none."""
+    values = []
+    for act in acts:
+        entry = act["rows"][row] or {}
+        if entry.get(field) is not None:
+            values.append(float(entry[field]))
+    return values
+
+
+def total(acts, row, field, places):
+    """The host's value of a formula joining the acts' amounts: none when no act gives one."""
+    values = amounts(acts, row, field)
+    return rounded(sum(values), places) if values else None
+
+
+def expected_sheet(estimate, act_id, totals):
+    acts = estimate["acts"]
+    active = [a for a in acts if str(a["id"]) == act_id][0]
+    year = int(active["year"])
+    in_year = [a for a in acts if int(a["year"]) <= year]
+    measure = "VSEGO" if totals == "ВСЕГО" else "IPZ"
+    precision = dict({"VOLUME": 3, "VSEGO": 2, "IPZ": 2, "RESULT": 2}, **estimate["main_table"].get("precisions", {}))
+    rows = []
+    positions = 0
+    counted = 0
+    after_other = False
+    for r, row in enumerate(estimate["main_table"]["rows"]):
+        cells = {}
+        kind = row["kind"]
+        if kind == "section":
+            cells[0] = row["caption"]
+        elif kind == "position":
+            f = row["fields"]
+            flags = int(f.get("ESTFLAG", 0))
+            returned = flags & 32
+            positions += 1
+            volume = f.get("VOLUME")
+            volume = rounded(float(volume), precision["VOLUME"]) if volume is not None else None
+            numbered = not (flags & 1) and volume is not None and abs(volume) > 1e-12
+            if numbered:
+                counted += 1
+            name = f.get("NAME", "")
+            if returned:
+                cut = min([i for i in (name.find("\r"), name.find("\n"), name.find("|")) if i >= 0], default=-1)
+                name = name + " (возврат)" if cut < 0 else name[:cut] + " (возврат)" + name[cut:]
+            cost_field = "IVOZVRAT" if returned else measure
+            cost = f.get(cost_field)
+            cost = rounded(float(cost), precision[measure]) if cost is not None else None
+            cells[0] = str(positions)
+            cells[1] = str(counted) if numbered else ""
+            cells[2] = name
+            cells[3] = f.get("CYP", "") + " " + (f.get("CYPNOTE", "") if numbered else "")
+            cells[4] = f.get("ED", "")
+            cells[5] = volume
+            cells[7] = cost
+            vol = volume or 0.0
+            cells[6] = "0" if vol <= 0.000001 else round((cost or 0.0) / vol, 4)
+            act_cost = "IVOZVRAT" if returned else measure
+            year_volume = year_cost = None
+            for m in range(1, 13):
+                month_acts = [a for a in acts if int(a["year"]) == year and month_number(a["month"]) == m]
+                if not month_acts:
+                    continue
+                v = total(month_acts, r, "VOLUME", precision["VOLUME"])
+                c = total(month_acts, r, act_cost, precision[measure])
+                since = [a for a in acts
+                         if int(a["year"]) < year or (int(a["year"]) == year and month_number(a["month"]) <= m)]
+                cells[8 + 3 * (m - 1)] = v
+                cells[9 + 3 * (m - 1)] = c
+                cells[10 + 3 * (m - 1)] = total(since, r, act_cost, precision[measure])
+                year_volume = (year_volume or 0.0) + (v or 0.0)
+                year_cost = (year_cost or 0.0) + (c or 0.0)
+            cells[44] = None if year_volume is None else rounded(year_volume, precision["VOLUME"])
+            cells[45] = None if year_cost is None else rounded(year_cost, precision[measure])
+            cells[46] = total(in_year, r, "VOLUME", precision["VOLUME"])
+            cells[47] = total(in_year, r, act_cost, precision[measure])
+        elif kind == "result":
+            f = row["fields"]
+            caption = f.get("CAPTION", "")
+            while "{*" in caption and "*}" in caption[caption.index("{*"):]:
+                start = caption.index("{*")
+                caption = caption[:start] + caption[caption.index("*}", start) + 2:]
+            cells[2] = caption
+            result = f.get("RESULT")
+            cells[7] = rounded(float(result), precision["RESULT"]) if result is not None else None
+            for m in range(1, 13):
+                month_acts = [a for a in acts if int(a["year"]) == year and month_number(a["month"]) == m]
+                if month_acts:
+                    cells[10 + 3 * (m - 1)] = total(month_acts, r, "RESULT", precision["RESULT"])
+            cells[47] = total(in_year, r, "RESULT", precision["RESULT"])
+        else:
+            after_other = True
+        rows.append((kind, cells, after_other))
+    return rows
+
+
+# --- reading the workbook independently ----------------------------------------------------------------
+
+def biff_records(path):
+    """(record type, body) of the Workbook stream, in order."""
+    with olefile.OleFileIO(path) as ole:
+        data = ole.openstream("Workbook").read()
+    position = 0
+    while position + 4 <= len(data):
+        kind, length = struct.unpack_from("<HH", data, position)
+        yield kind, data[position + 4:position + 4 + length]
+        position += 4 + length
+
+
+def header_and_footer(path, sheet_number):
+    """HEADER and FOOTER texts of the n-th worksheet substream (0-based)."""
+    substream = -1
+    found = {}
+    for kind, body in biff_records(path):
+        if kind == 0x0809:
+            substream += 1
+        if substream - 1 == sheet_number and kind in (0x0014, 0x0015) and body:
+            count, flags = struct.unpack_from("<HB", body, 0)
+            raw = body[3:]
+            found[kind] = raw[:2 * count].decode("utf-16-le") if flags & 1 else raw[:count].decode("latin-1")
+    return found.get(0x0014, ""), found.get(0x0015, "")
+
+
+class ExportTest(unittest.TestCase):
+    def setUp(self):
+        if not BIN or not os.path.exists(os.path.join(BIN, "ks6-export")):
+            self.skipTest("KS6_BIN does not hold ks6-export")
+        self.folder = tempfile.mkdtemp(prefix="ks6-export-test-")
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def export(self, estimate, *args, **kwargs):
+        status, output = run_export(self.folder, estimate, *args, **kwargs)
+        self.assertEqual(status, 0, output)
+        workbook = output.strip().splitlines()[-1]
+        self.assertTrue(os.path.exists(workbook), workbook)
+        return workbook, output
+
+    def check_ks6(self, workbook, estimate, act_id, totals):
+        book = xlrd.open_workbook(workbook, formatting_info=True)
+        sheet = book.sheet_by_name("КС-6")
+        expected = expected_sheet(estimate, act_id, totals)
+        self.assertLessEqual(sheet.ncols, 48)
+        # The example rows are gone: the table's rows start at row 4, one sheet row each.
+        self.assertEqual(sheet.nrows, 4 + len(expected))
+        self.assertEqual(sheet.cell_value(3, 0), "1")
+        for index, (kind, cells, _) in enumerate(expected):
+            row = 4 + index
+            for column in range(48):
+                want = cells.get(column)
+                got = sheet.cell_value(row, column) if column < sheet.ncols else ""
+                where = "row %d (%s) column %d" % (row, kind, column)
+                if want is None:
+                    self.assertEqual(got, "", where)
+                elif isinstance(want, str):
+                    self.assertEqual(got, want, where)
+                else:
+                    self.assertIsInstance(got, float, where)
+                    self.assertAlmostEqual(got, want, places=4 if column == 6 else 3, msg=where)
+        return book
+
+    def check_requisites_and_title(self, book, estimate, act_id):
+        act = [a for a in estimate["acts"] if str(a["id"]) == act_id][0]
+        requisites = book.sheet_by_name("Реквизиты")
+        self.assertEqual(requisites.visibility, 1)
+        for name, row, text in (("акт№", 1, str(act["id"])), ("актмесяц", 2, act["month"]),
+                                ("актгод", 3, str(act["year"])), ("актпериод", 4, act.get("period", ""))):
+            named = [n.area2d() for n in book.name_map[name]]
+            self.assertEqual(len(named), 1, name)
+            self.assertEqual(named[0][0].name, "Реквизиты", name)
+            self.assertEqual(named[0][1:], (row, row + 1, 1, 2), name)
+            self.assertEqual(requisites.cell_value(row, 1), text, name)
+        title = book.sheet_by_name("Титул")
+        self.assertEqual(title.cell_value(13, 0), "по акту № %s за %s %s г." % (act["id"], act["month"], act["year"]))
+        self.assertEqual(title.cell_value(15, 1), act.get("period", ""))
+        results = [r["fields"]["RESULT"] for r in estimate["main_table"]["rows"]
+                   if r["kind"] == "result" and r["fields"].get("RESULT") is not None]
+        self.assertEqual(title.cell_value(9, 1), general_text(rounded(results[-1], 2)) + " руб.")
+        given = {r["id"]: r["value"] for r in estimate.get("requisites", [])[:-1]}
+        self.assertEqual(title.cell_value(3, 1), given.get("Заказчик", "________________"))
+        self.assertEqual(title.cell_value(5, 1), given.get("Объект", "________________"))
+        for row in range(title.nrows):
+            for column in range(title.ncols):
+                self.assertFalse(str(title.cell_value(row, column)).startswith("="), (row, column))
+        return title
+
+    def check_page(self, workbook, book):
+        header, footer = header_and_footer(workbook, book.sheet_names().index("КС-6"))
+        self.assertIn('&"Courier New,курсив"&6Программный комплекс "Ривалон"', header)
+        self.assertIn('&8Форма КС-6&"Courier New,курсив"&6', footer)
+        index = book.sheet_names().index("КС-6")
+        titles = [n for n in book.name_map["print_titles"] if n.scope == index]
+        self.assertEqual(len(titles), 1)
+        areas = sorted((ref.coords[2:] for ref in titles[0].result.value))
+        self.assertEqual(areas, [(0, 4, 0, 256), (0, 65536, 0, 2)])
+
+    def check_libreoffice_opens(self, workbook, title_text):
+        """LibreOffice converts the workbook; its first sheet, the title page, shows the act."""
+        soffice = shutil.which("soffice")
+        if soffice is None:
+            self.skipTest("LibreOffice is not installed")
+        out = os.path.join(self.folder, "lo")
+        subprocess.run([soffice, "--headless", "-env:UserInstallation=file://" + os.path.join(self.folder, "profile"),
+                        "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", out, workbook],
+                       capture_output=True, timeout=300, check=True)
+        with open(os.path.join(out, os.path.splitext(os.path.basename(workbook))[0] + ".csv"), encoding="utf-8") as f:
+            self.assertIn(title_text, f.read())
+
+    def test_sample_both_totals_kinds(self):
+        with open(SAMPLE, encoding="utf-8") as f:
+            estimate = json.load(f)
+        shutil.copytree(os.path.join(os.path.dirname(SAMPLE), "books"), os.path.join(self.folder, "books"))
+        act_id = str(estimate["acts"][-1]["id"])
+        for totals in ("ВСЕГО", "ИПЗ"):
+            with self.subTest(totals=totals):
+                workbook, _ = self.export(estimate, "--totals", totals)
+                book = self.check_ks6(workbook, estimate, act_id, totals)
+                title = self.check_requisites_and_title(book, estimate, act_id)
+                self.assertEqual(title.cell_value(8, 1), "№ 47-КР от 15.10.2023 г.")
+                self.check_page(workbook, book)
+        self.check_libreoffice_opens(workbook, "по акту № 6 за март 2024 г.")
+        # Two runs beside the same estimate: numbered 1 and 2.
+        names = sorted(n for n in os.listdir(self.folder) if n.endswith(".xls"))
+        self.assertEqual(names, ["Капремонт школы №51.xls", "Капремонт школы №52.xls"])
+
+    def test_small_estimates(self):
+        for name, estimate, act_id in small_estimates():
+            with self.subTest(estimate=name):
+                for totals in ("ВСЕГО", "ИПЗ"):
+                    workbook, _ = self.export(estimate, "--act", act_id, "--totals", totals)
+                    book = self.check_ks6(workbook, estimate, act_id, totals)
+                    self.check_requisites_and_title(book, estimate, act_id)
+                    os.remove(workbook)
+                workbook, _ = self.export(estimate, "--act", act_id, "--unit-cost", "0")
+                self.check_ks6(workbook, estimate, act_id, "ВСЕГО")  # the switch is kept, the column stays
+                os.remove(workbook)
+
+    def test_unwritable_folder_falls_back_to_a_temporary_file(self):
+        estimate = small_estimates()[0][1]
+        estimate = dict(estimate, file_name="/proc/Объект.est")
+        temporary = os.path.join(self.folder, "tmp")
+        os.mkdir(temporary)
+        workbook, _ = self.export(estimate, "--act", "2", env_extra={"TMP": temporary})
+        self.assertEqual(os.path.dirname(workbook), temporary)
+        self.assertRegex(os.path.basename(workbook), r"^bxl[0-9A-F]{4}1\.xls$")
+        self.check_ks6(workbook, estimate, "2", "ВСЕГО")
+
+    def test_template_faults_through_the_command(self):
+        estimate = small_estimates()[0][1]
+        bundled = os.path.join(BIN, "Template", "Excel", "КС6-Простыня.xls")
+        capitals = os.path.join(self.folder, "Шаблон.XLS")
+        shutil.copy(bundled, capitals)
+        not_set = HEADING + "не задан или не существует. Задайте шаблон"
+        wrong = HEADING + "Неправильно задан шаблон. \r%s\r\r. Выберете правильный шаблон или переустановите \"PlugIn\"."
+        missing = "\rОтсутствует обязательный лист шаблона'"
+        cases = [(os.path.join(self.folder, "нет.xls"), not_set), (capitals, not_set)]
+        for sheets, fault in ((["Титул", "КС-6"], missing + "Реквизиты"),
+                              (["Реквизиты", "КС-6"], missing + "Титул' - с форматированием титульного листа."),
+                              (["Реквизиты", "Титул"], missing + "КС-6")):
+            made = xlwt.Workbook(encoding="utf-8")
+            for sheet in sheets:
+                made.add_sheet(sheet).write(0, 0, sheet)
+            path = os.path.join(self.folder, "-".join(sheets) + ".xls")
+            made.save(path)
+            cases.append((path, wrong % fault))
+        for template, error in cases:
+            with self.subTest(template=template):
+                status, output = run_export(self.folder, estimate, "--act", "2", "--template", template)
+                self.assertEqual(status, 1, output)
+                self.assertIn(box(FAILURE + "\r" + error) + "\n", output)
+        self.assertEqual([n for n in os.listdir(self.folder) if n.startswith("Объект")], [])
+
+
+def small_estimates():
+    """Small estimates that each show something: returns, unnumbered positions, acts of the previous
+    year and after the active month, two acts in one month, tagged captions, rows of another kind."""
+    environment = {"server_computer": "SRV", "books_path": "books"}
+    first = {
+        "file_name": "Объект.est",
+        "environment": environment,
+        "main_table": {"rows": [
+            {"kind": "section", "level": 1, "caption": "Раздел 1"},
+            {"kind": "position", "fields": {"CYP": "ФЕР1", "CYPNOTE": "прим.", "NAME": "Кладка", "ED": "м3",
+                                             "VOLUME": 10, "VSEGO": 1000, "IPZ": 800}},
+            {"kind": "position", "fields": {"CYP": "ФЕР2", "CYPNOTE": "не выводится", "NAME": "Материал",
+                                             "ED": "т", "ESTFLAG": 1, "VOLUME": 3, "VSEGO": 300, "IPZ": 250}},
+            {"kind": "position", "fields": {"CYP": "ФЕР3", "NAME": "Лом\nчерных металлов", "ED": "т",
+                                             "ESTFLAG": 32, "VOLUME": 2, "VSEGO": 0, "IPZ": 0,
+                                             "IVOZVRAT": -50}},
+            {"kind": "position", "fields": {"CYP": "ФЕР4", "NAME": "Нулевой объем", "ED": "шт", "VOLUME": 0,
+                                             "VSEGO": 10, "IPZ": 9}},
+            {"kind": "section", "level": 2, "caption": "Подраздел 1.1"},
+            {"kind": "position", "fields": {"CYP": "ФЕР5", "NAME": "Окраска", "ED": "м2", "VOLUME": 0.5,
+                                             "VSEGO": 10.25, "IPZ": 8.5}},
+            {"kind": "result", "fields": {"CAPTION": "Итого {*скрыто*}по разделу", "RESULT": 1310.25}},
+            {"kind": "other"},
+            {"kind": "result", "level": 0, "fields": {"CAPTION": "Всего{*a*} по смете{*b*}", "RESULT": 1310.25}},
+        ]},
+        "acts": [
+            {"id": "1", "year": 2023, "month": "декабрь", "period": "декабрь 2023",
+             "rows": [None, {"VOLUME": 1, "VSEGO": 100, "IPZ": 80}, None, {"VOLUME": 1, "IVOZVRAT": -25},
+                      None, None, None, {"RESULT": 75}, None, {"RESULT": 75}]},
+            {"id": "2", "year": 2024, "month": "март", "period": "01.03.2024-31.03.2024",
+             "rows": [None, {"VOLUME": 5, "VSEGO": 500, "IPZ": 400}, {"VOLUME": 1, "VSEGO": 100, "IPZ": 83},
+                      None, None, None, {"VOLUME": 0.25, "VSEGO": 5.12, "IPZ": 4.25}, {"RESULT": 605.12}, None,
+                      {"RESULT": 605.12}]},
+            {"id": "3", "year": 2024, "month": "март", "period": "корректировка",
+             "rows": [None, {"VOLUME": -2, "VSEGO": -200, "IPZ": -160}, None, {"VOLUME": 1, "IVOZVRAT": -25},
+                      None, None, None, {"RESULT": -225}, None, {"RESULT": -225}]},
+            {"id": "4", "year": 2024, "month": "май", "period": "май 2024",
+             "rows": [None, {"VOLUME": 1.5, "VSEGO": 150, "IPZ": 120}, None, None, None, None,
+                      {"VOLUME": 0.25, "VSEGO": 5.13, "IPZ": 4.25}, {"RESULT": 155.13}, None,
+                      {"RESULT": 155.13}]},
+            {"id": "5", "year": 2025, "month": "январь",
+             "rows": [None, {"VOLUME": 1, "VSEGO": 100, "IPZ": 80}, None, None, None, None, None,
+                      {"RESULT": 100}, None, {"RESULT": 100}]},
+        ],
+        "requisites": [{"id": "Заказчик", "value": "Заказчик \"Тест\""}, {"id": "Объект", "value": "Школа"},
+                       {"id": "Составил", "value": "Иванов"}],
+    }
+    second = {
+        "file_name": "Второй.est",
+        "environment": environment,
+        "main_table": {"precisions": {"VOLUME": 2}, "rows": [
+            {"kind": "position", "fields": {"NAME": "Без раздела", "VOLUME": 1.234, "VSEGO": 99.99, "IPZ": 1}},
+            {"kind": "result", "fields": {"CAPTION": "Итого", "RESULT": 99.99}},
+        ]},
+        "acts": [{"id": "A", "year": 2024, "month": "декабрь",
+                  "rows": [{"VOLUME": 1.234, "VSEGO": 99.99, "IPZ": 1}, {"RESULT": 99.99}]}],
+    }
+    return [("returns and acts of three years", first, "2"), ("no sections, one act", second, "A")]
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
