@@ -27,8 +27,8 @@ NumberPattern prepare_number_pattern(double value, std::u16string_view format_st
 std::u16string render_number_pattern(double value, std::u16string_view pattern);
 std::u16string prepare_date_pattern(double value, std::u16string_view format_string);
 std::u16string render_date_pattern(double value, std::u16string_view pattern);
-// The text of a fraction for the denominator specification ("?", "??", "8", ...): empty for a whole
-// value; a specification without "?" that is not a number raises EConvertError.
+// The text of a fraction for the denominator pattern ("?", "??", "8", ...): empty for a whole
+// value; a pattern without "?" that is not a number raises EConvertError.
 std::u16string fraction_text(std::u16string_view denominator, double value);
 
 }  // namespace xls
