@@ -41,8 +41,9 @@ TXLSLinkTable& link_table_of(TWorkbook& workbook) {
     return part_of<TXLSLinkTable>(workbook, &TWorkbook::Links, &TWorkbook::SetLinks);
 }
 
+// The comments list is an attachment of its own, so every path reaches the same one.
 TCellComments& comments_of(TSheet& sheet) {
-    return part_of<TCellComments>(sheet, &TSheet::Comments, &TSheet::SetComments);
+    return SheetComments(sheet);
 }
 
 TCellValidations& validations_of(TSheet& sheet) {
@@ -54,7 +55,7 @@ const TXLSLinkTable* find_link_table(const TWorkbook& workbook) {
 }
 
 const TCellComments* find_comments(const TSheet& sheet) {
-    return find_part<TCellComments>(sheet.Comments());
+    return FindSheetComments(sheet);
 }
 
 const TCellValidations* find_validations(const TSheet& sheet) {
