@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "estimate/ansi_text.hpp"
 #include "host/handler_descriptor.hpp"
@@ -34,8 +35,13 @@ struct ToolResult {
 ToolResult run_tool(const std::string& arguments) {
     const fs::path tool = bin_folder() / "ks6-export";
     EXPECT_TRUE(fs::exists(tool)) << "build the ks6-export target";
-    const fs::path out = fs::temp_directory_path() / "ks6_export_test.out";
-    const fs::path err = fs::temp_directory_path() / "ks6_export_test.err";
+    // CTest runs the cases of this program side by side: every run gets files of its own.
+    static int runs = 0;
+    const std::string stem =
+        "ks6_export_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+        ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(++runs);
+    const fs::path out = fs::temp_directory_path() / (stem + ".out");
+    const fs::path err = fs::temp_directory_path() / (stem + ".err");
     const std::string command =
         "'" + tool.string() + "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
