@@ -7,3 +7,7 @@ set(CMAKE_SYSTEM_PROCESSOR x86)
 set(TOOLCHAIN_PREFIX i686-w64-mingw32)
 
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-common.cmake)
+
+# GCC 12 warns falsely of overlapping copies inside std::string concatenation when size_t is 32 bits
+# (GCC bug 105329), and the project's -Werror would make that fatal.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

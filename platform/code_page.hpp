@@ -12,7 +12,7 @@ namespace platform {
 unsigned ansi_code_page();
 void set_ansi_code_page(unsigned code_page);
 
-// True for the code pages the conversions below handle (1250-1258; the win32 backend: any installed).
+// True for the code pages the conversions below handle: 1250-1258, on both backends.
 bool code_page_supported(unsigned code_page);
 
 // MultiByteToWideChar: every byte becomes one UTF-16 code unit. An unsupported code page raises

@@ -12,6 +12,11 @@
 #include <windows.h>
 
 #include <oleauto.h>
+// windows.h names these functions by macros (FindWindowA, MessageBoxA, ShellExecuteA), which would rename
+// the methods of the user-interface hook (platform/ui.hpp) wherever both headers are included.
+#undef FindWindow
+#undef MessageBox
+#undef ShellExecute
 #define KS6_STDCALL __stdcall
 #define KS6_EXPORT __declspec(dllexport)
 #else

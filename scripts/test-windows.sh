@@ -5,6 +5,7 @@
 #   KS6_WIN_JOBS     parallel build jobs (default 2)
 #   KS6_WIN_TIMEOUT  seconds allowed for the whole wine test run (default 1200)
 #   KS6_WIN_TESTS    a ctest -R expression to run only some tests
+#   KS6_WIN_BUILD=0  run what the build folders hold, without configuring and building
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -32,13 +33,17 @@ if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
   "${sudo_cmd[@]}" localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 fi
 
+build=${KS6_WIN_BUILD:-1}
+
 echo "== i686: the plug-in DLL"
-cmake -S . -B build-win32 -G Ninja -DCMAKE_BUILD_TYPE=Release -DKS6_TESTS=OFF \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
-if cmake --build build-win32 --target help | grep -q '^ks6export:'; then
-  cmake --build build-win32 --target ks6export -j "$jobs"
-else
-  cmake --build build-win32 --target ks6_platform -j "$jobs"
+if [ "$build" = 1 ]; then
+  cmake -S . -B build-win32 -G Ninja -DCMAKE_BUILD_TYPE=Release -DKS6_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
+  if cmake --build build-win32 --target help | grep -q '^ks6export:'; then
+    cmake --build build-win32 --target ks6export -j "$jobs"
+  else
+    cmake --build build-win32 --target ks6_platform -j "$jobs"
+  fi
 fi
 dll=build-win32/bin/ks6export.dll
 if [ -f build-win32/bin/libks6export.dll ] && [ ! -f "$dll" ]; then
@@ -50,7 +55,7 @@ if [ -f "$dll" ]; then
   dump=$(i686-w64-mingw32-objdump -p "$dll")
   fail=0
   grep -q 'Magic[[:space:]]*010b' <<<"$dump" || { echo "not a PE32 (32-bit) library"; fail=1; }
-  exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | grep -E '^\s*\[' | awk '{print $NF}')
+  exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | grep -E '^[[:space:]]+\[' | awk '{print $NF}')
   if [ "$exports" != "GetEventHandlerInfo" ]; then
     echo "expected exactly one export, GetEventHandlerInfo; found: ${exports:-none}"
     fail=1
@@ -66,9 +71,11 @@ else
 fi
 
 echo "== x86_64: the tests"
-cmake -S . -B build-win64 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
-cmake --build build-win64 -j "$jobs"
+if [ "$build" = 1 ]; then
+  cmake -S . -B build-win64 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
+  cmake --build build-win64 -j "$jobs"
+fi
 
 echo "== x86_64: the tests under wine64"
 WINEPREFIX=$(mktemp -d /tmp/ks6-wine.XXXXXX)

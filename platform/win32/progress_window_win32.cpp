@@ -6,6 +6,8 @@
 
 #include <commctrl.h>
 
+#include "platform/win32/windows_api.hpp"
+
 #include <map>
 #include <memory>
 

@@ -286,7 +286,10 @@ std::unique_ptr<Storage> root_of(ComPtr<IStorage> root, std::shared_ptr<Document
 }
 
 std::string file_label(std::u16string_view path) {
-    return "\"" + from_utf16(ansi_code_page(), path) + "\"";
+    std::string label(1, '"');
+    label.append(from_utf16(ansi_code_page(), path));
+    label.push_back('"');
+    return label;
 }
 
 constexpr DWORD kCreateMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE | STGM_DIRECT;

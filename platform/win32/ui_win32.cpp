@@ -5,6 +5,8 @@
 
 #include <shellapi.h>
 
+#include "platform/win32/windows_api.hpp"
+
 #include "platform/code_page.hpp"
 #include "platform/ui.hpp"
 #include "platform/win32/win32_support.hpp"
