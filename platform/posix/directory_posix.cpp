@@ -7,34 +7,10 @@
 #include "platform/code_page.hpp"
 #include "platform/directory.hpp"
 #include "platform/files.hpp"
+#include "platform/wildcard.hpp"
 
 namespace platform {
 namespace {
-
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Windows wildcard matching over bytes; letters compare without case.
-bool matches(std::string_view name, std::string_view mask) {
-    std::size_t n = 0, m = 0, star = std::string_view::npos, resume = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == '?' || ascii_lower(mask[m]) == ascii_lower(name[n]))) {
-            ++n;
-            ++m;
-        } else if (m < mask.size() && mask[m] == '*') {
-            star = m++;
-            resume = n;
-        } else if (star != std::string_view::npos) {
-            m = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (m < mask.size() && mask[m] == '*') ++m;
-    return m == mask.size();
-}
 
 // FILETIME counts from 1601; the file clock's epoch is converted through the system clock.
 std::uint64_t file_time_of(std::filesystem::file_time_type time) {
@@ -60,7 +36,7 @@ std::vector<FindData> find_files(std::string_view folder, std::string_view mask)
     for (const std::filesystem::directory_entry& entry : it) {
         FindData data;
         data.name = from_utf16(ansi_code_page(), utf8_to_utf16(entry.path().filename().string()));
-        if (!matches(data.name, mask)) continue;
+        if (!wildcard_match(data.name, mask)) continue;
         std::error_code entry_error;
         const bool directory = entry.is_directory(entry_error);
         data.attributes = directory ? kAttributeDirectory : kAttributeArchive;

@@ -6,36 +6,12 @@
 #include <algorithm>
 
 #include "platform/directory.hpp"
+#include "platform/wildcard.hpp"
 #include "platform/win32/win32_support.hpp"
 
 namespace platform {
 
 namespace {
-
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Windows wildcard matching over bytes; letters compare without case.
-bool matches(std::string_view name, std::string_view mask) {
-    std::size_t n = 0, m = 0, star = std::string_view::npos, resume = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == '?' || ascii_lower(mask[m]) == ascii_lower(name[n]))) {
-            ++n;
-            ++m;
-        } else if (m < mask.size() && mask[m] == '*') {
-            star = m++;
-            resume = n;
-        } else if (star != std::string_view::npos) {
-            m = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (m < mask.size() && mask[m] == '*') ++m;
-    return m == mask.size();
-}
 
 class FindHandle {
 public:
@@ -76,7 +52,7 @@ std::vector<FindData> find_files(std::string_view folder, std::string_view mask)
         if (name == L"." || name == L"..") continue;
         FindData entry;
         entry.name = win32::narrow(name);
-        if (!matches(entry.name, mask)) continue;
+        if (!wildcard_match(entry.name, mask)) continue;
         entry.attributes = data.dwFileAttributes;
         entry.size = join(data.nFileSizeHigh, data.nFileSizeLow);
         entry.write_time = join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime);
