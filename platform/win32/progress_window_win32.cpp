@@ -141,36 +141,6 @@ void ProgressWindow::changed() {
         found->second->update(state_);
 }
 
-void ProgressWindow::SetCaption(std::string_view caption) {
-    state_.caption = std::string(caption);
-    changed();
-}
-
-void ProgressWindow::SetClientHeight(int height) {
-    state_.client_height = height;
-}
-
-void ProgressWindow::SetTitle(std::string_view text) {
-    state_.title = std::string(text);
-    changed();
-}
-
-void ProgressWindow::SetStatus(std::string_view text) {
-    state_.status = std::string(text);
-    changed();
-}
-
-void ProgressWindow::SetRange(int minimum, int maximum) {
-    state_.minimum = minimum;
-    state_.maximum = maximum;
-}
-
-void ProgressWindow::SetPosition(int position) {
-    state_.position =
-        position < state_.minimum ? state_.minimum : (position > state_.maximum ? state_.maximum : position);
-    changed();
-}
-
 void ProgressWindow::Show() {
     state_.visible = true;
     changed();
