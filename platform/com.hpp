@@ -1,11 +1,14 @@
 // The COM automation types of the plug-in boundary: VARIANT, SAFEARRAY and BSTR with the memory layout
 // of Windows (OLECHAR is 16-bit), and the few OLE automation functions the boundary needs. Windows
 // takes them from oleauto.h; the posix backend carries its own implementation of the same functions.
-// Also the calling convention and export attribute of the plug-in's entry points.
+// Also the calling convention and export attribute of the plug-in's entry points, and on Windows the
+// system's texts of HRESULTs and the creation of registered objects on a named computer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #ifdef _WIN32
 // oleauto.h needs the types of windows.h before it.
@@ -182,4 +185,26 @@ HRESULT SafeArrayUnlock(SAFEARRAY* array);
 // The element is copied in (strings and variants deeply) and out (the caller frees the copy).
 HRESULT SafeArrayPutElement(SAFEARRAY* array, LONG* indices, void* element);
 HRESULT SafeArrayGetElement(SAFEARRAY* array, LONG* indices, void* element);
+#endif
+
+#ifdef _WIN32
+namespace platform {
+
+// The system's text for an HRESULT (FormatMessage), in the ANSI code page, without the closing line
+// break or blanks; "COM error 0x80040201" when the system has no text for the code.
+std::string com_error_message(HRESULT code);
+
+// True for the names that mean this computer: empty, the NetBIOS name or the DNS host name (leading
+// backslashes and letter case aside).
+bool is_local_computer(std::string_view computer);
+
+// Creates an object of the class registered under a ProgID (code page bytes) and asks it for the
+// interface iid: CLSIDFromProgID, then CoCreateInstanceEx, on this computer when is_local_computer
+// says so and through DCOM on the named one otherwise (COSERVERINFO). COM must be initialised on the
+// calling thread, as the host does on its user-interface thread. Returns the HRESULT of the step that
+// failed, or of the interface query; on success *object holds a reference for the caller.
+HRESULT create_object_on_computer(std::string_view prog_id, std::string_view computer, const IID& iid,
+                                  IUnknown** object);
+
+}  // namespace platform
 #endif
