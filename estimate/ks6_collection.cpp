@@ -2,6 +2,10 @@
 // composer reads the values, so every amount is appended as text in the process's number format.
 #include "estimate/ks6_collection.hpp"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "estimate/ansi_text.hpp"
 #include "estimate/ks6_table.hpp"
 #include "estimate/months.hpp"
@@ -181,6 +185,33 @@ void KS6Collection::AddAct(IQuarnOLETable& act, std::string_view month_code, std
     const bool has_month = !month_code.empty();
     const std::string code(month_code);
 
+    // The column names an act writes to are the same on every row, so they are made once per act.
+    struct MeasureColumns {
+        AmountColumn month, all_to_current, current, all;
+        std::string year;
+        std::vector<AmountColumn> month_all;  // the months whose cumulative columns the act reaches
+    };
+    std::array<MeasureColumns, 3> columns;
+    for (int i = 0; i < 3; ++i) {
+        const std::string w(kMeasures[i]);
+        MeasureColumns& c = columns[static_cast<std::size_t>(i)];
+        c.month = amount_column(code + w);
+        c.year = "YEAR" + w;
+        c.all_to_current = amount_column("ALLTOCUR" + w);
+        c.current = amount_column("CUR" + w);
+        c.all = amount_column("ALL" + w);
+        if (i == 0) continue;
+        for (int m = 1; m <= 12; ++m) {
+            if (year < active_year_ || (same_year && act_month <= m))
+                c.month_all.push_back(amount_column(MonthPrefix(m) + "ALL" + w));
+        }
+    }
+    const AmountColumn month_result = amount_column(code + "RESULT");
+    const AmountColumn year_result = amount_column("YEARRESULT");
+    const AmountColumn all_to_current_result = amount_column("ALLTOCURRESULT");
+    const AmountColumn current_result = amount_column("CURRESULT");
+    const AmountColumn all_result = amount_column("ALLRESULT");
+
     const std::shared_ptr<IHostObject> linked = act.LinkedObject();
     act.SetLinkedObject(nullptr);
     const int rows = act.RowCount();
@@ -192,24 +223,18 @@ void KS6Collection::AddAct(IQuarnOLETable& act, std::string_view month_code, std
             cursor_->GoTo(r);
             return_flag_ = (ReadFlags(*cursor_) & kFlagReturn) != 0;
             for (int i = 0; i < 3; ++i) {
-                const std::string w(kMeasures[i]);
+                const MeasureColumns& c = columns[static_cast<std::size_t>(i)];
                 const std::string s =
                     source->FieldValue(return_flag_ && i > 0 ? std::string_view("IVOZVRAT") : kMeasures[i])
                         .ToText();
                 if (same_year && has_month) {
-                    AppendAmount(code + w, s);
-                    AppendReference("YEAR" + w, code + w);
+                    append_to_row(r, c.month, s);
+                    AppendReference(c.year, c.month.name);
                 }
-                if (up_to_current) AppendAmount("ALLTOCUR" + w, s);
-                if (same_month) AppendAmount("CUR" + w, s);
-                AppendAmount("ALL" + w, s);
-                if (i > 0) {
-                    for (int m = 1; m <= 12; ++m) {
-                        if (year < active_year_ || (same_year && act_month <= m)) {
-                            AppendAmount(MonthPrefix(m) + "ALL" + w, s);
-                        }
-                    }
-                }
+                if (up_to_current) append_to_row(r, c.all_to_current, s);
+                if (same_month) append_to_row(r, c.current, s);
+                append_to_row(r, c.all, s);
+                for (const AmountColumn& month_all : c.month_all) append_to_row(r, month_all, s);
             }
             cursor_->RecalcRow();
             cursor_->EndEdit();
@@ -217,12 +242,12 @@ void KS6Collection::AddAct(IQuarnOLETable& act, std::string_view month_code, std
             cursor_->GoTo(r);
             const std::string s = source->FieldValue("RESULT").ToText();
             if (same_year && has_month) {
-                AppendAmount(code + "RESULT", s);
-                AppendAmount("YEARRESULT", s);
+                append_to_row(r, month_result, s);
+                append_to_row(r, year_result, s);
             }
-            if (up_to_current) AppendAmount("ALLTOCURRESULT", s);
-            if (same_month) AppendAmount("CURRESULT", s);
-            AppendAmount("ALLRESULT", s);
+            if (up_to_current) append_to_row(r, all_to_current_result, s);
+            if (same_month) append_to_row(r, current_result, s);
+            append_to_row(r, all_result, s);
             cursor_->EndEdit();
         }
     }
@@ -233,11 +258,35 @@ void KS6Collection::AppendAmount(std::string_view column, std::string_view amoun
     std::string t = cursor_->FieldText(column).ToText();
     if (t.empty()) {
         t = "=";
-    } else if (!amount.empty() && amount.front() != '-') {
+    } else if (amount.empty()) {
+        // An act without an amount for the row leaves a started text as it is; most rows of an act are
+        // such rows, and writing the same text back would double the host calls of the collection.
+        return;
+    } else if (amount.front() != '-') {
         t += '+';
     }
     t += amount;
     cursor_->SetField(column, text_value(std::move(t)));
+}
+
+KS6Collection::AmountColumn KS6Collection::amount_column(std::string name) {
+    auto found = slots_.find(name);
+    if (found == slots_.end()) {
+        // Names past the record's room (only acts with unknown month texts make new names) are not kept.
+        found = slots_.emplace(name, std::min(slots_.size(), kNoSlot)).first;
+    }
+    return {std::move(name), found->second};
+}
+
+// An empty amount on a text this collection has started would leave it as it is: the host is not asked.
+void KS6Collection::append_to_row(int row, const AmountColumn& column, std::string_view amount) {
+    const auto r = static_cast<std::size_t>(row);
+    if (column.slot != kNoSlot && amount.empty() && r < started_.size() && started_[r].test(column.slot))
+        return;
+    AppendAmount(column.name, amount);
+    if (column.slot == kNoSlot) return;
+    if (r >= started_.size()) started_.resize(r + 1);
+    started_[r].set(column.slot);
 }
 
 void KS6Collection::AppendReference(std::string_view column, std::string_view name) {
@@ -249,6 +298,8 @@ void KS6Collection::AppendReference(std::string_view column, std::string_view na
 }
 
 void KS6Collection::ClearEmptyCumulatives() {
+    // The texts emptied here are no longer started.
+    started_.clear();
     const int rows = result_->RowCount();
     for (int r = 0; r < rows; ++r) {
         cursor_->GoTo(r);

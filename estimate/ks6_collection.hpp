@@ -2,11 +2,14 @@
 // adding its amounts as formula texts to the month, year, current-month and cumulative columns.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "estimate/host_interfaces.hpp"
 
@@ -50,7 +53,18 @@ public:
     void ClearEmptyCumulatives();
 
 private:
+    // A column an act appends to, with its place in the record of started texts (kNoSlot: not kept).
+    struct AmountColumn {
+        std::string name;
+        std::size_t slot;
+    };
+    static constexpr std::size_t kSlots = 128;
+    static constexpr std::size_t kNoSlot = kSlots;
+
     std::string table_list_text(int k, std::string_view field);
+    AmountColumn amount_column(std::string name);
+    // AppendAmount on the row the cursor stands on.
+    void append_to_row(int row, const AmountColumn& column, std::string_view amount);
 
     std::shared_ptr<IEstDocument> document_;
     std::shared_ptr<IQuarnOLETable> result_;
@@ -61,6 +75,10 @@ private:
     std::int32_t active_year_ = 0;
     int position_counter_ = 0;
     bool return_flag_ = false;
+    // The texts this collection has started ("=" at least) by row and slot. Most rows of an act have no
+    // amount, and an empty amount on a started text changes nothing: such appends skip the host.
+    std::map<std::string, std::size_t, std::less<>> slots_;
+    std::vector<std::bitset<kSlots>> started_;
 };
 
 }  // namespace estimate

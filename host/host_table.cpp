@@ -86,7 +86,9 @@ public:
     }
     xls::Variant FieldText(std::string_view name) override {
         const int row = current();
-        return xls::Variant::FromString(table_->EnteredValue(row, table_->ColumnOfRow(row, name)).ToText());
+        const int column = table_->ColumnOfRow(row, name);
+        return xls::Variant::FromString(
+            table_->rows_[static_cast<std::size_t>(row)].values[static_cast<std::size_t>(column)].ToText());
     }
     xls::Variant FieldValue(std::string_view name) override {
         const int row = current();
@@ -131,7 +133,9 @@ void HostTable::fail(std::int32_t hresult, const std::string& message) const {
 
 void HostTable::AddColumn(int part, HostColumn column) {
     check_part(part);
-    columns_[static_cast<std::size_t>(part)].push_back(std::move(column));
+    std::vector<HostColumn>& columns = columns_[static_cast<std::size_t>(part)];
+    column_index_[static_cast<std::size_t>(part)].try_emplace(column.name, static_cast<int>(columns.size()));
+    columns.push_back(std::move(column));
     for (HostRow& row : rows_) {
         if (PartOfKind(row.kind) == part) row.values.resize(columns_[static_cast<std::size_t>(part)].size());
     }
@@ -152,11 +156,17 @@ const std::vector<HostColumn>& HostTable::Columns(int part) const {
 }
 
 int HostTable::FindColumn(int part, std::string_view name) const {
-    const std::vector<HostColumn>& columns = Columns(part);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i].name == name) return static_cast<int>(i);
-    }
-    return -1;
+    check_part(part);
+    const auto& index = column_index_[static_cast<std::size_t>(part)];
+    const auto found = index.find(name);
+    return found == index.end() ? -1 : found->second;
+}
+
+void HostTable::index_columns(int part) {
+    auto& index = column_index_[static_cast<std::size_t>(part)];
+    index.clear();
+    const std::vector<HostColumn>& columns = columns_[static_cast<std::size_t>(part)];
+    for (std::size_t i = 0; i < columns.size(); ++i) index.try_emplace(columns[i].name, static_cast<int>(i));
 }
 
 void HostTable::check_part(int part) const {
@@ -361,6 +371,7 @@ void HostTable::DefineColumns(int part, std::string_view names, std::string_view
         columns.push_back({std::string(name_list[i]), *type, *precision});
     }
     columns_[static_cast<std::size_t>(part)] = std::move(columns);
+    index_columns(part);
 }
 
 }  // namespace host

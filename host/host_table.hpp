@@ -3,11 +3,13 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "estimate/host_interfaces.hpp"
@@ -79,10 +81,20 @@ private:
     void check_column(int part, int column) const;
     std::optional<double> number_of(int row, int column, std::set<int>& visiting) const;
     [[noreturn]] void fail(std::int32_t hresult, const std::string& message) const;
+    void index_columns(int part);
+
+    // Column names looked up by a text view without making a string of it.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
 
     std::string name_;
     int table_index_;
     std::array<std::vector<HostColumn>, 2> columns_;
+    // Every field access names its column, so the names of each part are indexed: a lookup does not walk
+    // the 82 columns of KS6_TABLE. A name given twice keeps its first column.
+    std::array<std::unordered_map<std::string, int, NameHash, std::equal_to<>>, 2> column_index_;
     std::vector<HostRow> rows_;
     std::shared_ptr<estimate::IHostObject> linked_;
     int option_ = 0;

@@ -358,3 +358,32 @@ TEST(KS6Collection, ActWithoutMonthCountsOnlyInTheTotals) {
 }
 
 }  // namespace
+
+TEST(KS6Collection, ActsWithoutAnAmountForARowLeaveItsTextsAsTheyAre) {
+    // Row 1 has amounts in January and March only, row 4 in February only; March is active. An act
+    // without an amount for a row starts the row's texts with "=" and leaves started texts alone.
+    Collected c = collect({{"1", 2024, "январь", {{1, amounts(5, 500, 400)}}},
+                           {"2", 2024, "февраль", {{4, amounts(2, 25, 20)}}},
+                           {"3", 2024, "март", {{1, amounts(-2, -200, -160)}}}},
+                          5);
+    struct Case {
+        int row;
+        std::string column;
+        std::string text;
+        std::optional<double> value;
+    };
+    for (const Case& k : std::initializer_list<Case>{{1, "ALLVOLUME", "=5-2", 3},
+                                                     {1, "FEBVOLUME", "=", std::nullopt},
+                                                     {1, "FEBALLVSEGO", "=500", 500},
+                                                     {1, "MARALLVSEGO", "=500-200", 300},
+                                                     {1, "YEARVOLUME", "=JANVOLUME+FEBVOLUME+MARVOLUME", 3},
+                                                     {4, "JANVOLUME", "=", std::nullopt},
+                                                     {4, "ALLVOLUME", "=+2", 2},
+                                                     {4, "FEBALLVSEGO", "=+25", 25},
+                                                     {4, "MARALLVSEGO", "=+25", 25},
+                                                     {4, "CURVOLUME", "=", std::nullopt}}) {
+        SCOPED_TRACE(std::to_string(k.row) + " " + k.column);
+        EXPECT_EQ(c.Text(k.row, k.column), k.text);
+        EXPECT_EQ(c.Value(k.row, k.column), k.value);
+    }
+}

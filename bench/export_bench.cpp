@@ -1,0 +1,293 @@
+// export_bench: the KS-6 export end to end on a large estimate, through the export command the host
+// calls (plugin::ExportKS6) on the simulated host, with the bundled template. It reports the time of
+// each stage of the run (collection of the KS-6 result table, reading the template, composing the
+// workbook, saving it), the peak memory, and the ratio of the whole export to our writer alone saving
+// a sheet of the same size built straight on the model. The target is a ratio of 3 or less.
+//
+//   export_bench [--positions N] [--sections N] [--runs N] [--out DIR] [--template FILE]
+//                [--json FILE] [--keep]
+//
+//   --positions   positions of the estimate (10000)
+//   --sections    section headings, on two levels (50)
+//   --runs        exports in this process, each followed by a writer-alone save (1); the first run
+//                 also pays for the price-book scan, as the first run in the host does
+//   --out         folder of the estimate document and of the saved workbooks (/tmp/ks6_export_bench)
+//   --template    the template workbook (the bundled Template/Excel/КС6-Простыня.xls)
+//   --json        also writes the generated estimate there, for ks6-export or a profiler
+//   --keep        keeps the saved workbooks
+//
+// The estimate has one act a month over two years (24 acts); the active act is the last one. Build
+// with -DKS6_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo and run from any folder; see docs/benchmarks.md.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/export_estimate.hpp"
+#include "bench/export_timing.hpp"
+#include "bench/peak_memory.hpp"
+#include "composer/workbook_io.hpp"
+#include "estimate/ansi_text.hpp"
+#include "estimate/book_catalogue.hpp"
+#include "estimate/host_library.hpp"
+#include "estimate/result_tables.hpp"
+#include "host/estimate_json.hpp"
+#include "host/handler_call.hpp"
+#include "platform/code_page.hpp"
+#include "platform/files.hpp"
+#include "platform/locale_settings.hpp"
+#include "plugin/export_command.hpp"
+#include "xls/basics/code_page.hpp"
+#include "xls/model/cells.hpp"
+#include "xls/model/sheet.hpp"
+
+namespace {
+
+struct Options {
+    bench::EstimateShape shape;
+    int runs = 1;
+    std::string out = "/tmp/ks6_export_bench";
+    std::string template_file = KS6_TEMPLATE_FILE;
+    std::string json_file;
+    bool keep = false;
+};
+
+double megabytes(std::size_t bytes) {
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+[[noreturn]] void usage(const char* problem) {
+    std::fprintf(stderr,
+                 "export_bench: %s\nusage: export_bench [--positions N] [--sections N] [--runs N] "
+                 "[--out DIR] [--template FILE] [--json FILE] [--keep]\n",
+                 problem);
+    std::exit(2);
+}
+
+int positive(const char* text, int high) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 1 || value > high) usage("a count is out of range");
+    return static_cast<int>(value);
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--keep") {
+            o.keep = true;
+            continue;
+        }
+        if (i + 1 >= argc) usage("an option lacks its value");
+        const char* value = argv[++i];
+        if (arg == "--positions")
+            o.shape.positions = positive(value, 60000);
+        else if (arg == "--sections")
+            o.shape.sections = positive(value, 2000);
+        else if (arg == "--runs")
+            o.runs = positive(value, 100);
+        else if (arg == "--out")
+            o.out = value;
+        else if (arg == "--template")
+            o.template_file = value;
+        else if (arg == "--json")
+            o.json_file = value;
+        else
+            usage("unknown option");
+    }
+    return o;
+}
+
+// The stages of one export.
+struct Stages {
+    bench::Span start;       // catalogue, composer, progress window, document query, parameters, context
+    bench::Span collection;  // BuildResultTable: scratch book, KS6_TABLE, CollectKS6
+    bench::Span template_load;
+    bench::Span sheet;       // BuildPage
+    bench::Span host_reads;  // of which inside the result table's cursor (wall clock only)
+    bench::Span requisites;  // requisites, title, header and footer
+    bench::Span save;        // output name and TXLSFile::Save
+    bench::Span finish;      // release of the result table, message box, shell
+    bench::Span total;
+    bench::Span writer_model;  // writer alone: building the comparable sheet
+    bench::Span writer_save;   // writer alone: TXLSFile::Save
+    bench::Span autofit;       // the comparable sheet's columns fitted as the composer fits them
+};
+
+bench::Span minus(bench::Span a, bench::Span b) {
+    return {a.wall - b.wall, a.cpu - b.cpu};
+}
+
+Stages stages_of(const bench::ExportTimeline& t) {
+    using bench::Span;
+    Stages s;
+    s.collection = Span::Between(t.collection_begin, t.collection_end);
+    s.template_load = Span::Between(t.template_begin, t.template_end);
+    s.sheet = Span::Between(t.sheet_begin, t.sheet_end);
+    s.host_reads = {t.host_reads, 0};
+    s.requisites = Span::Between(t.model_measured, t.naming_begin);
+    s.save = Span::Between(t.naming_begin, t.execute_end);
+    s.finish = Span::Between(t.execute_end, t.finished);
+    s.total = minus(Span::Between(t.started, t.finished), Span::Between(t.sheet_end, t.model_measured));
+    s.start = s.total;
+    for (const Span& part : {s.collection, s.template_load, s.sheet, s.requisites, s.save, s.finish})
+        s.start = minus(s.start, part);
+    return s;
+}
+
+// The host's side of one call: the call record, the default parameters with the template given.
+bench::ExportTimeline export_once(const host::SimulatedEstimate& estimate, const std::string& template_file,
+                                  host::RecordingUi& ui) {
+    bench::ExportTimeline timeline;
+    bench::TimedComposerScope timed(timeline);
+    const std::shared_ptr<host::HostTable> act = host::ActTableById(*estimate.document, std::nullopt);
+    host::HandlerCall call(estimate.document, act,
+                           {"1", host::SystemPathOf(template_file), estimate::ansi_text("ВСЕГО")});
+    const std::size_t shown = ui.ShellRequests().size();
+    timeline.started = bench::Moment::Now();
+    plugin::ExportKS6(call.Record(), call.Parameters());
+    timeline.finished = bench::Moment::Now();
+    if (ui.ShellRequests().size() == shown) {
+        const std::string box = ui.Boxes().empty() ? "" : host::TerminalText(ui.Boxes().back().text);
+        std::fprintf(stderr, "export_bench: the export failed:\n%s\n", box.c_str());
+        std::exit(1);
+    }
+    return timeline;
+}
+
+// One stage: wall and processor seconds of every run, then its share of the export's processor time
+// (of the wall time for a stage measured on the wall clock only).
+void print_row(const char* label, const std::vector<Stages>& runs, bench::Span Stages::*field, bool share) {
+    std::printf("%-34s", label);
+    double part = 0;
+    double total = 0;
+    for (const Stages& s : runs) {
+        const bench::Span& span = s.*field;
+        const bool wall_only = span.cpu == 0 && span.wall != 0;
+        if (wall_only) {
+            std::printf(" %7.3f       -", span.wall);
+        } else {
+            std::printf(" %7.3f %7.3f", span.wall, span.cpu);
+        }
+        part += wall_only ? span.wall : span.cpu;
+        total += wall_only ? s.total.wall : s.total.cpu;
+    }
+    if (share && total > 0) std::printf(" %7.1f%%", 100.0 * part / total);
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
+    try {
+        // What the library's initialisation does when the host loads it.
+        platform::process_settings().decimal_separator = '.';
+        composer::use_library_workbook_io();
+
+        std::filesystem::create_directories(options.out);
+        const std::string document_file = options.out + "/Реконструкция квартала.est";
+        const bench::Moment generating = bench::Moment::Now();
+        const bench::GeneratedEstimate generated = bench::GenerateEstimate(options.shape);
+        host::SimulatedEstimate estimate;
+        {
+            const std::string json =
+                bench::EstimateJson(generated, document_file, std::string(KS6_SAMPLES_DIR) + "/books");
+            if (!options.json_file.empty()) std::ofstream(options.json_file, std::ios::binary) << json;
+            estimate = host::ParseEstimate(json, "generated estimate", "");
+        }
+        const double setup = bench::Span::Between(generating, bench::Moment::Now()).wall;
+        const std::size_t setup_peak = bench::PeakResidentBytes();
+        std::printf(
+            "export_bench: %d positions, %d section headings, %d result lines, %zu rows; %zu acts "
+            "(%d..%d), the last active\n",
+            generated.position_count, generated.section_count, generated.result_count, generated.rows.size(),
+            generated.acts.size(), options.shape.first_year,
+            options.shape.first_year + options.shape.years - 1);
+        std::printf("estimate generated and loaded into the simulated host in %.2f s\n\n", setup);
+
+        host::HostLibrary library(estimate.environment);
+        host::RecordingUi ui;
+        estimate::bind_host_library(&library);
+        platform::set_ui_hook(&ui);
+
+        std::vector<Stages> runs;
+        std::size_t export_peak = 0;
+        std::size_t writer_peak = 0;
+        bench::ExportTimeline last;
+        std::uintmax_t output_bytes = 0;
+        std::uintmax_t writer_bytes = 0;
+        for (int run = 0; run < options.runs; ++run) {
+            last = export_once(estimate, options.template_file, ui);
+            Stages stages = stages_of(last);
+            export_peak = std::max(export_peak, bench::PeakResidentBytes());
+            const std::string output = platform::native_path(ui.ShellRequests().back().file);
+            output_bytes = std::filesystem::file_size(output);
+            if (!options.keep) std::filesystem::remove(output);
+
+            // Our writer alone on a sheet of the same size, saved the same way.
+            const std::string writer_file = options.out + "/writer_alone.xls";
+            {
+                xls::TXLSFile file;
+                const bench::Moment building = bench::Moment::Now();
+                bench::BuildComparableSheet(generated, file);
+                const bench::Moment saving = bench::Moment::Now();
+                file.Save(xls::to_utf16(host::SystemPathOf(writer_file)));
+                const bench::Moment saved = bench::Moment::Now();
+                stages.writer_model = bench::Span::Between(building, saving);
+                stages.writer_save = bench::Span::Between(saving, saved);
+                writer_bytes = std::filesystem::file_size(writer_file);
+                // Not part of the writer's work: what fitting 48 columns of such a sheet costs the model.
+                file.Workbook().Sheets().Items(0).Columns().AutoFitColumns(0, 47, 10000, 0, 65535);
+                stages.autofit = bench::Span::Between(saved, bench::Moment::Now());
+            }
+            writer_peak = std::max(writer_peak, bench::PeakResidentBytes());
+            if (!options.keep) std::filesystem::remove(writer_file);
+            runs.push_back(stages);
+        }
+        platform::set_ui_hook(nullptr);
+        estimate::bind_host_library(nullptr);
+
+        std::printf("%-34s", "seconds (wall, processor)");
+        for (std::size_t r = 0; r < runs.size(); ++r) std::printf("   run %zu wall/cpu", r + 1);
+        std::printf("  share\n");
+        print_row("start (catalogue, query, context)", runs, &Stages::start, true);
+        print_row("collection (BuildResultTable)", runs, &Stages::collection, true);
+        print_row("template load (TXLSFile::Open)", runs, &Stages::template_load, true);
+        print_row("composition: sheet (BuildPage)", runs, &Stages::sheet, true);
+        print_row("  of which host cursor reads", runs, &Stages::host_reads, true);
+        print_row("composition: requisites, title", runs, &Stages::requisites, true);
+        print_row("save (name, TXLSFile::Save)", runs, &Stages::save, true);
+        print_row("finish (release, box, shell)", runs, &Stages::finish, true);
+        print_row("total export", runs, &Stages::total, true);
+        print_row("writer alone: model", runs, &Stages::writer_model, false);
+        print_row("writer alone: save", runs, &Stages::writer_save, false);
+        print_row("same sheet: AutoFitColumns 0..47", runs, &Stages::autofit, false);
+        std::printf("%-34s", "ratio export / writer-alone save");
+        for (const Stages& s : runs) {
+            std::printf(" %7.2f %7.2f", s.total.wall / s.writer_save.wall, s.total.cpu / s.writer_save.cpu);
+        }
+        std::printf("  target <= 3\n\n");
+
+        std::printf("host cursor calls while composing  %zu\n", last.host_calls);
+        std::printf("workbook model after composing     %zu cells, %.1f MB (cells, rows, columns, strings)\n",
+                    last.cells, megabytes(last.model_bytes));
+        std::printf("saved workbook                     %.1f MB; writer-alone workbook %.1f MB\n",
+                    megabytes(static_cast<std::size_t>(output_bytes)),
+                    megabytes(static_cast<std::size_t>(writer_bytes)));
+        std::printf(
+            "peak memory (ru_maxrss)            %.0f MB after loading the estimate, %.0f MB after "
+            "the export, %.0f MB after the writer alone\n",
+            megabytes(setup_peak), megabytes(export_peak), megabytes(writer_peak));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "export_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
