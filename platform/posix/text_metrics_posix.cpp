@@ -10,6 +10,7 @@
 #include <map>
 #include <stdexcept>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/code_page.hpp"
@@ -72,6 +73,8 @@ struct TextMeasurer::Impl {
     struct Face {
         FT_Face face = nullptr;  // null when no installed font could be opened
         std::u16string family;
+        // Hinted advances by pixel size and code point: a glyph is loaded and hinted once.
+        std::unordered_map<std::uint64_t, long> advances;
     };
     using Key = std::tuple<std::u16string, bool, bool>;  // face, bold, italic
 
@@ -126,7 +129,8 @@ struct TextMeasurer::Impl {
         if (text.empty()) return {};
         const std::vector<char32_t> points = code_points(text);
         const int pixels = font.em_height > 0 ? font.em_height : 1;
-        FT_Face face = face_for(font).face;
+        Face& entry = face_for(font);
+        FT_Face face = entry.face;
         if (!face || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) {
             // No font at all: an average character of half the em and a cell of 1.15 em.
             return {static_cast<int>(std::lround(pixels * 0.5 * static_cast<double>(points.size()))),
@@ -135,7 +139,15 @@ struct TextMeasurer::Impl {
         // GDI adds up the hinted advance widths, whole pixels each, without kerning.
         long width = 0;
         for (char32_t point : points) {
-            if (FT_Load_Char(face, point, FT_LOAD_DEFAULT) == 0) width += (face->glyph->advance.x + 32) >> 6;
+            const std::uint64_t key = (static_cast<std::uint64_t>(pixels) << 32) | point;
+            auto found = entry.advances.find(key);
+            if (found == entry.advances.end()) {
+                long advance = 0;
+                if (FT_Load_Char(face, point, FT_LOAD_DEFAULT) == 0)
+                    advance = (face->glyph->advance.x + 32) >> 6;
+                found = entry.advances.emplace(key, advance).first;
+            }
+            width += found->second;
         }
         return {static_cast<int>(width), cell_height(face, pixels)};
     }
