@@ -3,9 +3,9 @@
 // number) - written by a generator of its own so that the figure does not depend on our writer.
 //   reader_bench make FILE     writes the workbook
 //   reader_bench read FILE     reads it with TXLSReader and prints the time and the cell count
-// Compare with xlrd in one run through farm-bench:
-//   farm-bench -- reader_bench read FILE --vs '/usr/bin/python3 -c "import sys,xlrd;
-//   xlrd.open_workbook(sys.argv[1])" FILE'
+// Compare with xlrd by whole-process CPU time and peak memory, run in turn several times:
+//   /usr/bin/time -v reader_bench read FILE
+//   /usr/bin/time -v /usr/bin/python3 -c "import sys,xlrd; xlrd.open_workbook(sys.argv[1])" FILE
 #include <chrono>
 #include <cstdint>
 #include <cstdio>

@@ -17,6 +17,8 @@ namespace xls {
 namespace {
 
 constexpr std::size_t kHeaderSize = 4;
+// Blocks the source is asked for at a time when reading.
+constexpr std::size_t kReadAheadBlocks = 32;
 
 // Data bytes at the start of a record that stay in clear in an encrypted stream ([MS-XLS] 2.2.10):
 // all of BOF, FILEPASS, USREXCL, FILELOCK, INTERFACEHDR, RRDINFO and RRDHEAD, and the substream
@@ -64,6 +66,8 @@ void TBIFFStream::Rewind() {
     block_position_ = 0;
     block_length_ = 0;
     truncated_ = false;
+    ahead_length_ = 0;
+    ahead_position_ = 0;
     plain_block_.fill(0);
     cipher_block_.fill(0);
     clear_marks_.fill(0);
@@ -74,7 +78,7 @@ std::uint32_t TBIFFStream::StreamSize() {
 }
 
 std::uint32_t TBIFFStream::StreamPosition() {
-    return source_.GetPosition();
+    return source_.GetPosition() - static_cast<std::uint32_t>(ahead_length_ - ahead_position_);
 }
 
 void TBIFFStream::SetKey(const Rc4Key& intermediate_key) {
@@ -87,22 +91,33 @@ void TBIFFStream::SetKeyAndDecrypt(const Rc4Key& intermediate_key) {
     if (block_loaded_) decrypt_block();
 }
 
-bool TBIFFStream::load_block() {
-    // A short read is retried so that block numbers keep matching stream offsets / 1024.
-    std::array<std::uint8_t, kBlockSize> incoming{};
-    std::uint32_t got = 0;
-    while (got < kBlockSize) {
-        const std::uint32_t n =
-            source_.Read(incoming.data() + got, static_cast<std::uint32_t>(kBlockSize) - got);
+bool TBIFFStream::fill_read_ahead() {
+    // A short read is retried: the read-ahead then ends on a block boundary unless the stream ends
+    // there, so block numbers keep matching stream offsets / 1024.
+    if (read_ahead_.empty()) read_ahead_.resize(kReadAheadBlocks * kBlockSize);
+    ahead_length_ = 0;
+    ahead_position_ = 0;
+    while (ahead_length_ < read_ahead_.size()) {
+        const std::uint32_t n = source_.Read(read_ahead_.data() + ahead_length_,
+                                             static_cast<std::uint32_t>(read_ahead_.size() - ahead_length_));
         if (n == 0) break;
-        got += n;
+        ahead_length_ += n;
     }
-    if (got == 0) return false;
-    plain_block_ = incoming;
+    return ahead_length_ > 0;
+}
+
+bool TBIFFStream::load_block() {
+    if (ahead_position_ == ahead_length_ && !fill_read_ahead()) return false;
+    const std::size_t got = std::min(kBlockSize, ahead_length_ - ahead_position_);
+    std::copy_n(read_ahead_.begin() + static_cast<std::ptrdiff_t>(ahead_position_), got,
+                plain_block_.begin());
+    // The bytes past a short last block are zeros, as the block was zeroed before the read.
+    std::fill(plain_block_.begin() + static_cast<std::ptrdiff_t>(got), plain_block_.end(), std::uint8_t{0});
+    ahead_position_ += got;
     block_loaded_ = true;
     ++block_index_;
     block_position_ = 0;
-    block_length_ = got;
+    block_length_ = static_cast<std::uint32_t>(got);
     if (encrypting_) decrypt_block();
     return true;
 }
@@ -113,16 +128,19 @@ void TBIFFStream::decrypt_block() {
 }
 
 std::size_t TBIFFStream::take(std::span<std::uint8_t> out, std::size_t clear_count) {
+    if (!encrypting_) clear_count = out.size();
     std::size_t done = 0;
     while (done < out.size()) {
         if (!block_loaded_ || block_position_ == block_length_) {
             if (!load_block()) break;
         }
         const std::size_t n = std::min<std::size_t>(out.size() - done, block_length_ - block_position_);
-        for (std::size_t i = 0; i < n; ++i) {
-            const bool clear = !encrypting_ || done + i < clear_count;
-            out[done + i] = clear ? plain_block_[block_position_ + i] : cipher_block_[block_position_ + i];
-        }
+        // The piece's bytes before clear_count come as stored, the rest decrypted.
+        const std::size_t clear = done < clear_count ? std::min(n, clear_count - done) : 0;
+        const auto at = static_cast<std::ptrdiff_t>(block_position_);
+        std::copy_n(plain_block_.begin() + at, clear, out.begin() + static_cast<std::ptrdiff_t>(done));
+        std::copy_n(cipher_block_.begin() + at + static_cast<std::ptrdiff_t>(clear), n - clear,
+                    out.begin() + static_cast<std::ptrdiff_t>(done + clear));
         done += n;
         block_position_ += static_cast<std::uint32_t>(n);
     }
@@ -137,7 +155,8 @@ bool TBIFFStream::ReadRecord() {
     const std::uint16_t type = platform::load_le16(header);
     bool complete = type_bytes == 2 && (type == 0 || take(std::span(header).subspan(2), 2) == 2);
     if (complete && type == 0) return false;  // the zero padding after the last EOF
-    std::vector<std::uint8_t> data;
+    // The record's buffer is used again, so that reading allocates only while records grow.
+    std::vector<std::uint8_t> data = record_.Data().TakeData();
     if (complete) {
         const std::uint16_t length = platform::load_le16(std::span(header).subspan(2));
         data.resize(length);
@@ -145,12 +164,11 @@ bool TBIFFStream::ReadRecord() {
     }
     if (!complete) {
         truncated_ = true;
-        record_.Assign(0, {});
-        return false;
+        data.clear();
     }
-    record_.SetType(type);
+    record_.SetType(complete ? type : 0);
     record_.Data() = TEasyStream(std::move(data));
-    return true;
+    return complete;
 }
 
 void TBIFFStream::WriteRecord() {

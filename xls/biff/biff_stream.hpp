@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "xls/basics/easy_stream.hpp"
 #include "xls/biff/rc4_encryption.hpp"
@@ -51,6 +52,8 @@ public:
     // block index -1, no key (the reader meets FILEPASS again).
     void Rewind();
     std::uint32_t StreamSize();
+    // The source position as far as blocks have taken it: the end of the loaded block when reading
+    // (bytes read ahead not counted), the end of the last written block when writing.
     std::uint32_t StreamPosition();
 
     // Reads the next record into Record(), its data positioned at 0. False at the end of the stream,
@@ -81,6 +84,8 @@ public:
 
 private:
     bool load_block();
+    // Refills the read-ahead from the source; false when the source has nothing more.
+    bool fill_read_ahead();
     void decrypt_block();
     // Copies bytes of the stream into out, loading blocks as needed; the first clear_count bytes come
     // from the block as stored, the rest, when encrypting, from the decrypted block. Returns the count
@@ -103,6 +108,11 @@ private:
     // Bytes of the loaded block that came from the source (below 1024 only in the last block).
     std::uint32_t block_length_ = 0;
     bool truncated_ = false;
+    // Reading asks the source for many blocks at a time; blocks are still cut at every 1024 bytes of
+    // the stream and keyed by their own number. Allocated on the first read.
+    std::vector<std::uint8_t> read_ahead_;
+    std::size_t ahead_length_ = 0;
+    std::size_t ahead_position_ = 0;
 };
 
 }  // namespace xls

@@ -61,6 +61,9 @@ void TXLSReader::ReadDocument(TCFile& document, std::u16string_view password, co
         TBIFFStream stream(*workbook_stream);
         stream_ = &stream;
         stream.Rewind();
+        stream_size_ = stream.StreamSize();
+        reserve_budget_ = stream_size_ / kMinCellBytes;
+        shared_string_ids_owner_ = nullptr;
         consumed_ = true;
         try {
             read_stream();
@@ -88,10 +91,8 @@ bool TXLSReader::fetch() {
     if (!stream_->ReadRecord()) return false;
     consumed_ = false;
     retries_ = 0;
-    if (progress_) {
-        const std::uint32_t size = stream_->StreamSize();
-        progress_(size == 0 ? 1.0 : static_cast<double>(stream_->StreamPosition()) / size);
-    }
+    if (progress_)
+        progress_(stream_size_ == 0 ? 1.0 : static_cast<double>(stream_->StreamPosition()) / stream_size_);
     return true;
 }
 
@@ -174,6 +175,9 @@ void TXLSReader::dispatch() {
         case kEXTERNSHEET:
         case kNAME:
             read_link_record();
+            break;
+        case kDIMENSIONS:
+            read_dimensions();
             break;
         case kNUMBER:
             read_number();

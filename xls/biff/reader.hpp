@@ -41,6 +41,11 @@ inline constexpr std::string_view kUnprocessedRecordMessage = "Error: BIFF recor
 // whose rectangles together cover more cells than this.
 inline constexpr std::uint64_t kMaxRangeCells = std::uint64_t{1} << 22;
 
+// The fewest bytes a cell of the usual kinds takes in a sheet substream (an RK or LABELSST record is 14,
+// a NUMBER 18, a MULRK 6 a cell): room reserved from a sheet's DIMENSIONS never exceeds what the bytes
+// of the stream can hold at this size.
+inline constexpr std::uint64_t kMinCellBytes = 10;
+
 class TXLSReader final : public IWorkbookReader {
 public:
     TXLSReader(TXLSFile& file, ProgressEvent progress);
@@ -106,8 +111,15 @@ private:
     void read_shrfmla();
     TCell& cell_at(std::uint16_t row, std::uint16_t column);
     void set_cell(std::uint16_t row, std::uint16_t column, std::uint16_t xf, const Variant& value);
+    // A number cell: its XF first, then the number, or the date it denotes in a date-formatted cell;
+    // the same end as set_cell without storing the number twice.
+    void set_number(std::uint16_t row, std::uint16_t column, std::uint16_t xf, const Variant& number);
     // Gives the cell its XF and turns a number in a date-formatted cell into a date.
     void apply_xf(TCell& cell, std::uint16_t xf);
+    // The class of the number format of an XF below the XF count, cached for the last XF asked for.
+    FormatClass xf_class(std::uint16_t xf);
+    // Sizes the current sheet's cell list and index from DIMENSIONS (reader_cells.cpp).
+    void read_dimensions();
     bool blank_kept(std::uint16_t xf);
     void blank_cell(std::uint16_t row, std::uint16_t column, std::uint16_t xf);
 
@@ -156,6 +168,15 @@ private:
     bool fonts_cleared_ = false;
     bool xfs_cleared_ = false;
     std::vector<Variant> shared_strings_;
+    // For the sheet whose cells they belong to: the id in its string pool of each shared string met
+    // so far (kNoItem before), so that a repeated shared string is not looked up again.
+    std::vector<std::uint32_t> shared_string_ids_;
+    const void* shared_string_ids_owner_ = nullptr;
+    // Substream positions from BOUNDSHEET, a hint of where each sheet ends.
+    std::vector<std::uint32_t> sheet_positions_;
+    std::uint32_t stream_size_ = 0;
+    // Cells the whole stream can hold, less what DIMENSIONS records have reserved room for so far.
+    std::uint64_t reserve_budget_ = 0;
     std::vector<std::string> formulas_;
     std::int32_t pending_row_ = -1;
     std::int32_t pending_column_ = -1;

@@ -1,15 +1,20 @@
 // Cell records: numbers, RK values, shared and inline strings, blanks, Booleans and formulas, with the
 // cell's format and the dates of date-formatted cells.
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <span>
 #include <string>
 
 #include "platform/byte_order.hpp"
 #include "xls/basics/easy_stream.hpp"
+#include "xls/basics/range_check.hpp"
+#include "xls/biff/biff_stream.hpp"
 #include "xls/biff/reader.hpp"
 #include "xls/biff/reader_strings.hpp"
 #include "xls/formats/virtual_xf_table.hpp"
 #include "xls/formula/ptg_parser.hpp"
+#include "xls/model/cells.hpp"
 #include "xls/model/sheet.hpp"
 #include "xls/model/workbook.hpp"
 
@@ -39,6 +44,16 @@ struct CellHeader {
 
 bool read_header(TEasyStream& body, CellHeader& header) {
     return body.ReadWord(header.row) && body.ReadWord(header.column) && body.ReadWord(header.xf);
+}
+
+// The bytes of a record not read yet.
+std::span<const std::uint8_t> unread(const TEasyStream& body) {
+    return body.Bytes().subspan(std::min(body.Position(), body.Size()));
+}
+
+CellHeader header_of(std::span<const std::uint8_t> body) {
+    return {platform::load_le16(body), platform::load_le16(body.subspan(2)),
+            platform::load_le16(body.subspan(4))};
 }
 
 bool is_number(VarType type) {
@@ -73,11 +88,25 @@ void TXLSReader::set_cell(std::uint16_t row, std::uint16_t column, std::uint16_t
     apply_xf(cell, xf);
 }
 
-void TXLSReader::apply_xf(TCell& cell, std::uint16_t xf) {
-    TWorkbook& book = workbook();
-    if (xf >= book.XFs().Count()) return;
-    cell.SetXFIndex(xf);
+void TXLSReader::set_number(std::uint16_t row, std::uint16_t column, std::uint16_t xf,
+                            const Variant& number) {
+    if (current_sheet() == nullptr) return;
+    TCell& cell = cell_at(row, column);
+    // The XF goes first: storing the date afterwards then finds the cell's date format, as it does when
+    // the number is stored, the XF applied and the number replaced by its date.
+    if (xf < workbook().XFs().Count()) {
+        cell.SetXFIndex(xf);
+        if (xf_class(xf) == FormatClass::Date) {
+            cell.SetValue(Variant::FromDate(StoredDayToDate(number.ToNumber())));
+            return;
+        }
+    }
+    cell.SetValue(number);
+}
+
+FormatClass TXLSReader::xf_class(std::uint16_t xf) {
     if (xf != last_xf_) {
+        TWorkbook& book = workbook();
         const std::int32_t position = book.XFs().Item(xf).FormatIndex;
         TFormatStrings& formats = book.NumberFormats();
         last_xf_class_ = position < formats.Count() ? ClassifyFormat(formats.Item(position).Code,
@@ -85,48 +114,95 @@ void TXLSReader::apply_xf(TCell& cell, std::uint16_t xf) {
                                                     : FormatClass::None;
         last_xf_ = xf;
     }
-    if (last_xf_class_ != FormatClass::Date) return;
+    return last_xf_class_;
+}
+
+void TXLSReader::apply_xf(TCell& cell, std::uint16_t xf) {
+    if (xf >= workbook().XFs().Count()) return;
+    cell.SetXFIndex(xf);
+    if (xf_class(xf) != FormatClass::Date) return;
     const Variant value = cell.Value();
     if (!is_number(value.Type())) return;
     cell.SetValue(Variant::FromDate(StoredDayToDate(value.ToNumber())));
 }
 
+void TXLSReader::read_dimensions() {
+    // [MS-XLS] 2.4.90 Dimensions: first row, last row + 1 (4 bytes each), first column, last column + 1.
+    TSheet* sheet = current_sheet();
+    const std::span<const std::uint8_t> body = unread(data());
+    if (sheet == nullptr || body.size() < 12) return;
+    const std::uint32_t first_row = platform::load_le32(body);
+    const std::uint32_t row_end = platform::load_le32(body.subspan(4));
+    const std::uint16_t first_column = platform::load_le16(body.subspan(8));
+    const std::uint16_t column_end = platform::load_le16(body.subspan(10));
+    if (row_end <= first_row || column_end <= first_column) return;
+    const std::uint64_t rows = std::min<std::uint64_t>(row_end - first_row, kMaxRow + 1);
+    const std::uint64_t columns = std::min<std::uint64_t>(column_end - first_column, kMaxColumn + 1);
+    // The area is only a claim: a sparse sheet or a damaged file names far more cells than it holds.
+    // Cells take at least kMinCellBytes each in the substream, which ends at the next sheet's BOF, and
+    // all sheets together have the stream's bytes only, however many DIMENSIONS records claim them.
+    const std::uint32_t here = stream_->StreamPosition();
+    std::uint32_t end = stream_size_;
+    for (const std::uint32_t position : sheet_positions_)
+        if (position > here && position < end) end = position;
+    const std::uint64_t room = end > here ? (end - here) / kMinCellBytes : 0;
+    const std::uint64_t reserved = std::min({rows * columns, room, reserve_budget_});
+    reserve_budget_ -= reserved;
+    sheet->Cells().Reserve(static_cast<std::size_t>(reserved));
+}
+
 void TXLSReader::read_number() {
-    CellHeader header;
-    double number = 0;
-    if (!read_header(data(), header) || !data().ReadDouble(number)) return;
-    set_cell(header.row, header.column, header.xf, Variant::FromDouble(number));
+    const std::span<const std::uint8_t> body = unread(data());
+    if (body.size() < 14) return;
+    const CellHeader header = header_of(body);
+    set_number(header.row, header.column, header.xf,
+               Variant::FromDouble(platform::load_le_double(body.subspan(6))));
 }
 
 void TXLSReader::read_rk() {
-    CellHeader header;
-    std::uint32_t rk = 0;
-    if (!read_header(data(), header) || !data().ReadDWord(rk)) return;
-    set_cell(header.row, header.column, header.xf, rk_value(rk));
+    const std::span<const std::uint8_t> body = unread(data());
+    if (body.size() < 10) return;
+    const CellHeader header = header_of(body);
+    set_number(header.row, header.column, header.xf, rk_value(platform::load_le32(body.subspan(6))));
 }
 
 void TXLSReader::read_mulrk() {
-    TEasyStream& body = data();
-    std::uint16_t row = 0;
-    std::uint16_t column = 0;
-    if (!body.ReadWord(row) || !body.ReadWord(column)) return;
+    std::span<const std::uint8_t> body = unread(data());
+    if (body.size() < 4) return;
+    const std::uint16_t row = platform::load_le16(body);
+    std::uint16_t column = platform::load_le16(body.subspan(2));
     // The last two bytes name the last column.
-    while (body.Remaining() > 6) {
-        std::uint16_t xf = 0;
-        std::uint32_t rk = 0;
-        body.ReadWord(xf);
-        body.ReadDWord(rk);
-        set_cell(row, column, xf, rk_value(rk));
+    for (body = body.subspan(4); body.size() > 6; body = body.subspan(6)) {
+        set_number(row, column, platform::load_le16(body), rk_value(platform::load_le32(body.subspan(2))));
         ++column;
     }
 }
 
 void TXLSReader::read_labelsst() {
-    CellHeader header;
-    std::uint32_t index = 0;
-    if (!read_header(data(), header) || !data().ReadDWord(index)) return;
+    const std::span<const std::uint8_t> body = unread(data());
+    if (body.size() < 10) return;
+    const CellHeader header = header_of(body);
+    const std::uint32_t index = platform::load_le32(body.subspan(6));
     if (index >= shared_strings_.size()) return;  // no such shared string: the cell stays as it was
-    set_cell(header.row, header.column, header.xf, shared_strings_[index]);
+    TSheet* sheet = current_sheet();
+    if (sheet == nullptr) return;
+    TCells& cells = sheet->Cells();
+    // Each shared string is put into the sheet's string pool once; later cells take its id.
+    if (shared_string_ids_owner_ != &cells) {
+        shared_string_ids_.assign(shared_strings_.size(), kNoItem);
+        shared_string_ids_owner_ = &cells;
+    } else if (shared_string_ids_.size() != shared_strings_.size()) {
+        shared_string_ids_.resize(shared_strings_.size(), kNoItem);  // a second SST added strings
+    }
+    const Variant& text = shared_strings_[index];
+    const bool wide = text.Type() == VarType::OleStr;
+    std::uint32_t& id = shared_string_ids_[index];
+    if (id == kNoItem)
+        id = wide ? cells.Strings().Intern(text.OleStrValue())
+                  : cells.Strings().InternBytes(text.StringValue());
+    TCell& cell = cells.Cell(header.row, header.column);
+    cell.SetPooledText(id, wide);
+    apply_xf(cell, header.xf);
 }
 
 void TXLSReader::read_label() {

@@ -38,7 +38,8 @@ void TXLSReader::read_boundsheet() {
     std::uint8_t count = 0;
     std::uint8_t option = 0;
     std::uint8_t sheet_type = 0;
-    body.Skip(4);
+    std::uint32_t position = 0;
+    if (body.ReadDWord(position)) sheet_positions_.push_back(position);
     if (!body.ReadByte(state) || !body.ReadByte(sheet_type) || !body.ReadByte(count) ||
         !body.ReadByte(option))
         return;

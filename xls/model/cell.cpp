@@ -131,6 +131,16 @@ void TCell::SetValue(const Variant& value) {
     Notify();
 }
 
+void TCell::SetPooledText(std::uint32_t id, bool wide) {
+    const CellStringPool& pool = Cells().Strings();
+    if (id >= (wide ? pool.TextCount() : pool.BytesCount())) throw EXLSError(kInvalidValue);
+    if ((wide ? pool.Text(id).size() : pool.Bytes(id).size()) > kMaxTextLength)
+        throw EXLSError(kInvalidValue);
+    set_spare_bits(code_of(wide ? VarType::OleStr : VarType::String));
+    payload_ = id;
+    Notify();
+}
+
 const std::string& TCell::Attributes() const {
     return attributes_ ? *attributes_ : no_attributes();
 }

@@ -32,6 +32,11 @@ public:
     // EXLSError 3 and leaves the cell as it was. A date stored into a General cell that held no date
     // gives the cell the date format (position 13). Notifies.
     void SetValue(const Variant& value);
+    // Stores a text that the collection's string pool already holds (TCells::Strings), as SetValue
+    // stores that text: the UTF-16 text of that id when wide, else the byte string. For readers that
+    // meet one shared text many times and look it up once. An id the pool does not hold raises
+    // EXLSError 3.
+    void SetPooledText(std::uint32_t id, bool wide);
 
     // The tagged attribute string: "F" formula, "H" hyperlink, "L" hyperlink kind, "R" rich-text runs.
     const std::string& Attributes() const;

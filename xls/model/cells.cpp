@@ -69,8 +69,8 @@ TCell& TCells::Cell(std::int64_t row, std::int64_t column) {
     check_cell(row, column);
     const std::uint32_t key = cell_key(row, column);
     if (TCustomXLSItem* found = find(key)) return static_cast<TCell&>(*found);
-    auto& cell = static_cast<TCell&>(keep_transient(
-        std::make_unique<TCell>(*this, static_cast<std::uint16_t>(row), static_cast<std::uint8_t>(column))));
+    TCell& cell =
+        make_transient<TCell>(*this, static_cast<std::uint16_t>(row), static_cast<std::uint8_t>(column));
     if (Context().State != LoadState::Reading) take_row_column_format(cell);
     return cell;
 }
@@ -151,8 +151,8 @@ void TCells::ForEachInColumn(std::uint8_t column, const std::function<void(TCell
 
 TCell& TCells::registered_cell(std::uint32_t key) {
     if (TCustomXLSItem* found = find(key)) return static_cast<TCell&>(*found);
-    return static_cast<TCell&>(add_registered(std::make_unique<TCell>(
-        *this, static_cast<std::uint16_t>(key >> 8), static_cast<std::uint8_t>(key & 0xFF))));
+    return make_registered<TCell>(*this, static_cast<std::uint16_t>(key >> 8),
+                                  static_cast<std::uint8_t>(key & 0xFF));
 }
 
 void TCells::MoveBlock(std::int64_t first_row, std::int64_t last_row, std::int64_t first_column,

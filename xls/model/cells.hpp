@@ -22,6 +22,8 @@ public:
     std::uint32_t InternBytes(std::string_view bytes);
     const std::u16string& Text(std::uint32_t id) const { return texts_[id]; }
     const std::string& Bytes(std::uint32_t id) const { return bytes_[id]; }
+    std::size_t TextCount() const { return texts_.size(); }
+    std::size_t BytesCount() const { return bytes_.size(); }
     void Clear();
     std::size_t MemoryBytes() const;
 

@@ -86,15 +86,13 @@ TCustomRowCol* TCustomRowCols::find_record(std::int64_t index) const {
 TRow& TRows::Item(std::int64_t index) {
     check_row(index);
     if (TRow* found = Find(index)) return *found;
-    return static_cast<TRow&>(
-        keep_transient(std::make_unique<TRow>(*this, static_cast<std::uint16_t>(index))));
+    return make_transient<TRow>(*this, static_cast<std::uint16_t>(index));
 }
 
 TColumn& TColumns::Item(std::int64_t index) {
     check_column(index);
     if (TColumn* found = Find(index)) return *found;
-    return static_cast<TColumn&>(
-        keep_transient(std::make_unique<TColumn>(*this, static_cast<std::uint8_t>(index))));
+    return make_transient<TColumn>(*this, static_cast<std::uint8_t>(index));
 }
 
 void TRows::DeleteRows(std::int64_t first, std::int64_t last) {

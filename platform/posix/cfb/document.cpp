@@ -81,21 +81,20 @@ std::size_t Document::read(const Entry& stream, std::uint64_t position, std::spa
                      });
         return wanted;
     }
-    // Find the extent holding position, then copy extent by extent.
+    // Find the extent holding position by its start (a fragmented stream has thousands, and a reader
+    // going through it in pieces would otherwise walk them all for every piece), then copy extent by
+    // extent.
     std::size_t done = 0;
-    std::uint64_t extent_start = 0;
-    auto extent = stream.extents.begin();
-    while (extent != stream.extents.end() && extent_start + extent->length <= position) {
-        extent_start += extent->length;
-        ++extent;
-    }
+    auto extent = std::upper_bound(stream.extents.begin(), stream.extents.end(), position,
+                                   [](std::uint64_t at, const Extent& e) { return at < e.start; });
+    if (extent == stream.extents.begin()) return 0;
+    --extent;
     while (done < wanted && extent != stream.extents.end()) {
-        const std::uint64_t within = position + done - extent_start;
+        const std::uint64_t within = position + done - extent->start;
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(extent->length - within, wanted - done));
         read_padded(*store_, extent->offset + within, out.subspan(done, n));
         done += n;
-        extent_start += extent->length;
         ++extent;
     }
     return done;

@@ -19,8 +19,9 @@ namespace platform::cfb {
 
 // A run of stream bytes that lie one after another in the store of a document read.
 struct Extent {
-    std::uint64_t offset = 0;
+    std::uint64_t offset = 0;  // in the store
     std::uint64_t length = 0;
+    std::uint64_t start = 0;  // the stream position of its first byte
 };
 
 struct Entry {

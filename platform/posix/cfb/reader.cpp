@@ -19,7 +19,8 @@ void add_extent(std::vector<Extent>& extents, std::uint64_t offset, std::uint64_
     if (!extents.empty() && extents.back().offset + extents.back().length == offset)
         extents.back().length += length;
     else
-        extents.push_back({offset, length});
+        extents.push_back(
+            {offset, length, extents.empty() ? 0 : extents.back().start + extents.back().length});
 }
 
 std::vector<DirectoryEntry> read_directory(const Header& header, const Sectors& sectors, ChainWalker& fat) {

@@ -224,6 +224,46 @@ TEST(BIFFStream, RecordsCrossingBlockBoundaries) {
     }
 }
 
+// The source is read many blocks at a time; blocks stay 1024 bytes of the stream each, keyed by their
+// number, however the source cuts its reads, and records of every length pass the read-ahead's edges.
+TEST(BIFFStream, ReadingAheadKeepsBlocksAndPositions) {
+    std::vector<Rec> records = encrypted_head();
+    std::uint8_t seed = 1;
+    for (std::size_t i = 0; records.size() < 400; ++i) {
+        // Lengths from 0 to 8224 in a sequence that puts record headers at every offset of a block.
+        const std::size_t length = (i * 1237 + i * i * 7) % 8225;
+        records.push_back({i % 2 == 0 ? kLABELSST : kCONTINUE, pattern(length, seed++)});
+    }
+    records.push_back({kEOF, {}});
+    for (const bool encrypted : {false, true}) {
+        const std::optional<Rc4Key> key = encrypted ? std::optional(test_key()) : std::nullopt;
+        const std::vector<std::uint8_t> bytes = write_stream(records, key, 2);
+        ASSERT_GT(bytes.size(), 1000000u);
+        for (const std::uint32_t max_read : {0xFFFFFFFFu, 1000u, 4103u, 32768u}) {
+            SCOPED_TRACE(std::to_string(max_read) + (encrypted ? ", encrypted" : ", plain"));
+            EXPECT_EQ(read_stream(bytes, key, max_read).records, records);
+        }
+        // The position the stream reports is the end of the block in use, whatever was read ahead.
+        auto state = std::make_shared<MemoryStream::State>();
+        state->bytes = bytes;
+        auto source = test::workbook_stream(state);
+        TBIFFStream stream(*source);
+        stream.Rewind();
+        EXPECT_EQ(stream.StreamPosition(), 0u);
+        std::size_t consumed = 0;
+        while (stream.ReadRecord()) {
+            consumed += 4 + stream.Record().DataLength();
+            const std::uint32_t position = stream.StreamPosition();
+            ASSERT_EQ(position % 1024, 0u);
+            ASSERT_GE(position, consumed);
+            ASSERT_LT(position, consumed + 1024);
+            ASSERT_EQ(static_cast<std::int64_t>(position / 1024) - 1, stream.BlockIndex());
+            if (key && stream.Record().Type() == kFILEPASS) stream.SetKeyAndDecrypt(*key);
+        }
+        EXPECT_EQ(stream.StreamPosition(), bytes.size());
+    }
+}
+
 TEST(BIFFStream, ZeroLengthRecordHasEmptyData) {
     const ReadResult read = read_stream({0xC1, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00});
     ASSERT_EQ(read.records.size(), 2u);
