@@ -50,14 +50,17 @@ OwnedSafeArray::OwnedSafeArray(SAFEARRAY* array) : array_(array) {
 
 BSTR allocate_bstr(std::string_view bytes) {
     if (bytes.empty()) return nullptr;
-    const std::u16string text = xls::to_utf16(bytes);
-    BSTR result = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return allocate_bstr_utf16(xls::to_utf16(bytes));
+}
+
+BSTR allocate_bstr_utf16(std::u16string_view text) {
+    BSTR result = SysAllocStringLen(ole_chars(text), static_cast<UINT>(text.size()));
     if (result == nullptr) throw EComError("SysAllocStringLen", E_OUTOFMEMORY);
     return result;
 }
 
 std::u16string bstr_text(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+    return text == nullptr ? std::u16string() : utf16_of(text, SysStringLen(text));
 }
 
 xls::Variant from_com(const VARIANT& value) {
@@ -183,19 +186,13 @@ void to_com(const xls::Variant& value, VARIANT& out) {
             out.ullVal = value.UnsignedValue();
             return;
         case VarType::OleStr: {
-            const std::u16string& text = value.OleStrValue();
-            BSTR bstr = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-            if (bstr == nullptr) throw EComError("SysAllocStringLen", E_OUTOFMEMORY);
+            out.bstrVal = allocate_bstr_utf16(value.OleStrValue());
             out.vt = VT_BSTR;
-            out.bstrVal = bstr;
             return;
         }
         case VarType::String: {
-            const std::u16string text = xls::to_utf16(value.StringValue());
-            BSTR bstr = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-            if (bstr == nullptr) throw EComError("SysAllocStringLen", E_OUTOFMEMORY);
+            out.bstrVal = allocate_bstr_utf16(xls::to_utf16(value.StringValue()));
             out.vt = VT_BSTR;
-            out.bstrVal = bstr;
             return;
         }
     }

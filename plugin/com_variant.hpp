@@ -2,6 +2,7 @@
 // the conversions between the COM VARIANT and the portable xls::Variant.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -54,8 +55,25 @@ private:
     SAFEARRAY* array_;
 };
 
+// OLECHAR is char16_t in the posix backend and the 16-bit wchar_t of Windows: the same UTF-16 code
+// units under two type names. Text crosses the boundary through these two functions and nowhere else.
+static_assert(sizeof(OLECHAR) == sizeof(char16_t) && alignof(OLECHAR) == alignof(char16_t));
+// The units of a UTF-16 text as the OLE automation functions take them, without copying. The OLE
+// functions only read them, in code the compiler does not see.
+inline const OLECHAR* ole_chars(std::u16string_view text) {
+    return reinterpret_cast<const OLECHAR*>(text.data());
+}
+// A copy of length units of OLE text.
+inline std::u16string utf16_of(const OLECHAR* text, std::size_t length) {
+    std::u16string units(length, u'\0');
+    for (std::size_t i = 0; i < length; ++i) units[i] = static_cast<char16_t>(text[i]);
+    return units;
+}
+
 // A BSTR of a code page byte string (an empty text gives the null BSTR).
 BSTR allocate_bstr(std::string_view bytes);
+// A BSTR of UTF-16 text, embedded zeros kept (an empty text gives an empty BSTR, not the null one).
+BSTR allocate_bstr_utf16(std::u16string_view text);
 std::u16string bstr_text(BSTR text);
 
 // The portable value of a COM VARIANT (by reference values are followed); arrays, objects and decimals

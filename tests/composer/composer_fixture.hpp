@@ -1,50 +1,81 @@
 // Test support for the composers: a scratch folder with system paths into it, a registry file of its
-// own, and small templates written with our writer (the sheets, example rows, merged areas and column
-// widths that each test needs).
+// own (on Windows, the print settings kept as the test found them), and small templates written with
+// our writer (the sheets, example rows, merged areas and column widths that each test needs).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "composer/large_ks6_to_excel.hpp"
+#include "composer/output_file_name.hpp"
 #include "composer/workbook_io.hpp"
 #include "fake_host.hpp"
 #include "platform/code_page.hpp"
+#include "platform/files.hpp"
 #include "platform/registry.hpp"
 #include "xls/basics/code_page.hpp"
 #include "xls/model/xls_file.hpp"
 
 namespace composer_test {
 
-// The system path (code page 1251, backslashes) of a native path.
+// The system path (code page 1251, backslashes) of a native path. The path's UTF-16 form serves both
+// backends: on Windows it is the path itself, on posix the UTF-8 name decoded.
 inline std::string system_path(const std::filesystem::path& native) {
-    std::string path = platform::from_utf16(1251, platform::utf8_to_utf16(native.string()));
+    std::string path = platform::from_utf16(1251, native.u16string());
     std::replace(path.begin(), path.end(), '/', '\\');
     return path;
 }
 
 inline std::filesystem::path native_of(std::string_view system) {
-    std::string utf8 = platform::utf16_to_utf8(platform::to_utf16(1251, system));
-    std::replace(utf8.begin(), utf8.end(), '\\', '/');
-    return std::filesystem::path(utf8);
+    std::u16string path = platform::to_utf16(1251, system);
+    std::replace(path.begin(), path.end(), u'\\', u'/');  // Windows takes "/" as well
+    return std::filesystem::path(path);
 }
+
+// Keeps the host's print settings ("XLPathType", "XLPath") as a test found them. The posix backend's
+// registry is a file in the scratch folder; on Windows it is the user's real registry, so what a test
+// wrote is put back (a value that was missing gets its default, which reads the same).
+class PrintSettingsGuard {
+public:
+    PrintSettingsGuard()
+        : section_(platform::RegistryKey::CreateCurrentUser(cp(composer::kPrintSettingsKeyUtf8))
+                       .CreateSubKey(composer::kPrintParamsSection)),
+          path_type_(section_.ReadInteger("XLPathType")),
+          path_(section_.ReadText("XLPath")) {}
+    ~PrintSettingsGuard() {
+        try {
+            if (section_.ReadInteger("XLPathType") != path_type_)
+                section_.WriteInteger("XLPathType", path_type_.value_or(0));
+            if (section_.ReadText("XLPath") != path_) section_.WriteText("XLPath", path_.value_or(""));
+        } catch (const platform::RegistryError& e) {
+            ADD_FAILURE() << "the print settings could not be restored: " << e.what();
+        }
+    }
+    PrintSettingsGuard(const PrintSettingsGuard&) = delete;
+    PrintSettingsGuard& operator=(const PrintSettingsGuard&) = delete;
+
+private:
+    platform::RegistryKey section_;
+    std::optional<std::uint32_t> path_type_;
+    std::optional<std::string> path_;
+};
 
 // A fresh folder under the system's temporary folder, removed with everything in it; the registry of the
 // posix backend lives in it while the folder exists.
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("ks6-composer-" + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-        platform::set_registry_file((path_ / "registry.reg").string());
+    ScratchFolder() : path_(fresh_folder()) {
+        platform::set_registry_file(platform::native_path(system_path(path_ / "registry.reg")));
+        print_settings_.emplace();
     }
     ~ScratchFolder() {
+        print_settings_.reset();
         platform::reset_registry_file();
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
@@ -55,11 +86,20 @@ public:
     const std::filesystem::path& Native() const { return path_; }
     // The system path of a file in the folder; the name is given in UTF-8.
     std::string File(std::string_view utf8_name) const {
-        return system_path(path_ / std::filesystem::path(std::string(utf8_name)));
+        return system_path(path_ / std::filesystem::path(platform::utf8_to_utf16(utf8_name)));
     }
 
 private:
+    static std::filesystem::path fresh_folder() {
+        std::random_device random;
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("ks6-composer-" + std::to_string(random()));
+        std::filesystem::create_directories(path);
+        return path;
+    }
+
     std::filesystem::path path_;
+    std::optional<PrintSettingsGuard> print_settings_;
 };
 
 struct TemplateSheets {

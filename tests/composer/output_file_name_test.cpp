@@ -42,7 +42,7 @@ TEST(OutputFileName, PrintSettingsChooseTheFolder) {
 }
 
 // The folder of /proc refuses new files even to the superuser: the workbook goes to the temporary
-// folder under a name the system made there ("bxl" and four hexadecimal digits), numbered.
+// folder under a name the system made there ("bxl" and up to four hexadecimal digits), numbered.
 TEST(OutputFileName, UnwritableFolderFallsBackToATemporaryFile) {
     const ScratchFolder folder;
     for (const std::string& estimate :
@@ -50,9 +50,12 @@ TEST(OutputFileName, UnwritableFolderFallsBackToATemporaryFile) {
         SCOPED_TRACE(estimate);
         const std::string chosen = choose_output_file_name(estimate);
         const std::string name = composer::extract_file_name(chosen);
-        ASSERT_EQ(name.size(), std::string("bxl0000.xls").size() + 1) << name;
+        // Wine's GetTempFileName writes the number without leading zeros: one to four digits.
+        ASSERT_GE(name.size(), std::string("bxl01.xls").size() + 1) << name;
+        ASSERT_LE(name.size(), std::string("bxl0000.xls").size() + 1) << name;
         EXPECT_EQ(name.substr(0, 3), "bxl");
-        EXPECT_EQ(name.substr(7), "1.xls");
+        EXPECT_EQ(name.find_first_not_of("0123456789abcdefABCDEF", 3), name.size() - 4) << name;
+        EXPECT_EQ(name.substr(name.size() - 5), "1.xls");
         const std::string made = chosen.substr(0, chosen.size() - 5) + ".tmp";
         EXPECT_TRUE(platform::file_exists(made)) << made;  // the system's empty file stays
         EXPECT_TRUE(composer::folder_writable(composer::extract_file_path(chosen)));

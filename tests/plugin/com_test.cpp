@@ -1,5 +1,5 @@
-// The posix OLE automation layer: BSTR and SAFEARRAY memory layout, ownership rules, and the conversions
-// between the COM VARIANT and xls::Variant.
+// The OLE automation layer (our posix one, or oleaut32 on Windows): BSTR and SAFEARRAY memory layout,
+// ownership rules, and the conversions between the COM VARIANT and xls::Variant.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +11,7 @@ namespace {
 
 TEST(ComLayer, BstrCarriesItsByteCountAndATerminator) {
     const std::u16string text = u"Акт";
-    BSTR b = SysAllocStringLen(text.data(), 3);
+    BSTR b = SysAllocStringLen(plugin::ole_chars(text), 3);
     ASSERT_NE(b, nullptr);
     std::uint32_t prefix = 0;
     std::memcpy(&prefix, reinterpret_cast<std::uint8_t*>(b) - 4, 4);
@@ -23,7 +23,7 @@ TEST(ComLayer, BstrCarriesItsByteCountAndATerminator) {
     SysFreeString(b);
     EXPECT_EQ(SysAllocString(nullptr), nullptr);
     EXPECT_EQ(SysStringLen(nullptr), 0u);  // the null BSTR is the empty string
-    BSTR embedded = SysAllocStringLen(u"a\0b", 3);
+    BSTR embedded = plugin::allocate_bstr_utf16(std::u16string_view(u"a\0b", 3));
     EXPECT_EQ(SysStringLen(embedded), 3u);
     SysFreeString(embedded);
 }
@@ -77,7 +77,7 @@ TEST(ComLayer, CopiesAreDeepAndClearFreesNestedArrays) {
     plugin::OwnedVariant outer;
     {
         plugin::OwnedSafeArray strings(SafeArrayCreateVector(VT_BSTR, 0, 2));
-        BSTR text = SysAllocString(u"КС-6");
+        BSTR text = plugin::allocate_bstr_utf16(u"КС-6");
         LONG i = 1;
         EXPECT_EQ(SafeArrayPutElement(strings.get(), &i, text), S_OK);
         SysFreeString(text);  // the array holds its own copy

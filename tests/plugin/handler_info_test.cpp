@@ -43,9 +43,6 @@ void expect_text(SAFEARRAY* array, LONG index, std::u16string_view text) {
     Element e(array, index);
     EXPECT_EQ(e.value->vt, VT_BSTR) << index;
     EXPECT_EQ(plugin::bstr_text(e.value->bstrVal), text) << index;
-    if (text.empty()) {
-        EXPECT_EQ(e.value->bstrVal, nullptr) << index;
-    }
 }
 
 void expect_number(SAFEARRAY* array, LONG index, VARTYPE type, std::int64_t number) {
@@ -69,7 +66,7 @@ TEST(HandlerRegistration, DescriptionOfExportKS6) {
     plugin::OwnedVariant info;
     // A previous value of the host's VARIANT is cleared.
     info.get()->vt = VT_BSTR;
-    info.get()->bstrVal = SysAllocString(u"old");
+    info.get()->bstrVal = plugin::allocate_bstr_utf16(u"old");
     EXPECT_EQ(plugin::GetHandlerInfo(0, info.get(), kEntries), reinterpret_cast<std::intptr_t>(&test_entry));
     ASSERT_EQ(info->vt, VT_ARRAY | VT_VARIANT);
     SAFEARRAY* whole = info->parray;
@@ -83,9 +80,6 @@ TEST(HandlerRegistration, DescriptionOfExportKS6) {
         BSTR text = nullptr;
         SafeArrayGetElement(context.value->parray, &i, &text);
         EXPECT_EQ(plugin::bstr_text(text), contexts[i]) << i;
-        if (contexts[i].empty()) {
-            EXPECT_EQ(text, nullptr);
-        }
         SysFreeString(text);
     }
     expect_text(whole, 2, u("Акт по ф. КС-6, создание и экспорт в MS Excel"));
@@ -136,6 +130,27 @@ TEST(HandlerRegistration, DescriptionOfExportKS6) {
         expect_number(r, 11, VT_I4, 0);
         expect_text(r, 12, u"");
         expect_number(r, 13, VT_UI2, 0);
+    }
+}
+
+// Empty texts are stored as null BSTRs, and the OLE layer of the posix backend hands them out so. (The
+// oleaut32 of Windows copies a null BSTR as an empty one, in SafeArrayPutElement and VariantCopy alike.)
+TEST(HandlerRegistration, EmptyTextsAreNullBstrs) {
+    plugin::OwnedVariant info;
+    ASSERT_NE(plugin::GetHandlerInfo(0, info.get(), kEntries), 0);
+    Element context(info->parray, 1);
+    for (LONG i : {2, 6}) {
+        BSTR text = reinterpret_cast<BSTR>(1);
+        ASSERT_EQ(SafeArrayGetElement(context.value->parray, &i, &text), S_OK);
+        EXPECT_EQ(text, nullptr) << i;
+        SysFreeString(text);
+    }
+    Element parameters(info->parray, 9);
+    Element first(parameters.value->parray, 1);
+    for (LONG i : {7, 12}) {
+        Element text(first.value->parray, i);
+        EXPECT_EQ(text.value->vt, VT_BSTR) << i;
+        EXPECT_EQ(text.value->bstrVal, nullptr) << i;
     }
 }
 

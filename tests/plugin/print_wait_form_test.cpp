@@ -38,12 +38,14 @@ TEST(PrintWaitForm, TabsAreExpandedWhenMeasured) {
     const int width = form.STLabel().Width;
     const int line = form.MeasureText(form.STLabel(), "");
     // Enough tabs to pass the label's width only when each jumps to the next stop of 8 average characters.
+    // Spaces before the tabs give the lines places to break: whether a tab is one is the system's choice
+    // (Wine's DrawText breaks only at spaces).
     const int stops = width / (8 * x.width) + 1;
     std::string tabs;
-    for (int i = 0; i <= stops; ++i) tabs += "a\t";
+    for (int i = 0; i <= stops; ++i) tabs += "a \t";
     tabs += "end";
     std::string spaces;
-    for (int i = 0; i <= stops; ++i) spaces += "a ";
+    for (int i = 0; i <= stops; ++i) spaces += "a  ";
     spaces += "end";
     EXPECT_GT(form.MeasureText(form.STLabel(), tabs), line);
     EXPECT_EQ(form.MeasureText(form.STLabel(), spaces), line);

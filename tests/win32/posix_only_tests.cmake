@@ -1,6 +1,6 @@
-# Test cases of the portable suites that check what only the posix backend does, or what Wine's ole32
-# does differently from Windows. The Windows build runs every other case; test_win32 (this folder) checks
-# the win32 backend's own answers to the same questions.
+# Test cases of the portable suites that check what only the posix backend does, or what Wine (its ole32,
+# oleaut32, DrawText) does differently from Windows. The Windows build runs every other case; test_win32
+# (this folder) checks the win32 backend's own answers to the same questions.
 set(KS6_POSIX_ONLY_test_platform
   # Native paths are UTF-8 with "/" on posix only; the test writes its Cyrillic file name in UTF-8.
   "Files.NativePathIsUtf8WithSlashes"
@@ -38,4 +38,35 @@ set(KS6_POSIX_ONLY_test_xls_formats
   # Wine's Russian month names: "март" abbreviated, and lower case where Windows writes "Март".
   "DisplayText.Dates"
   "DisplayText.LocalizedFormatsOfTheRussianLocale"
+)
+
+set(KS6_POSIX_ONLY_test_plugin
+  # The posix backend's registry file: its .reg text and its damaged lines. test_win32 checks the real
+  # registry under a key of its own.
+  "Registry.*"
+  # oleaut32 copies a null BSTR as an empty one (SafeArrayPutElement, VariantCopy); the texts themselves
+  # are checked on both backends.
+  "HandlerRegistration.EmptyTextsAreNullBstrs"
+  # Wine's DrawText does not count expanded tabs when it breaks lines (DT_WORDBREAK | DT_EXPANDTABS):
+  # a line of tabs measures one line whatever its expanded width.
+  "PrintWaitForm.TabsAreExpandedWhenMeasured"
+)
+
+set(KS6_POSIX_ONLY_test_host
+  # The simulated host puts its in-process objects into the call record, which only the posix binding of
+  # the slots reads; on Windows the slots hold the host's COM interfaces (tests/win32/host_com_test.cpp
+  # and the end-to-end export through ks6_win_host cover that path). The catalogue's failure, which comes
+  # before the slots are read, runs on Windows too.
+  "ExportCommand.FailurePathsShowTheirTexts"
+  "ExportCommand.SuccessShowsTheDescriptionAndOpensTheFile"
+  "ExportCommand.ComposerGetsParametersTableAndContext"
+  "ExportCommand.ProgressWindowSteps"
+  "ExportCommand.BoxesOwnedByTheHostWindowWhenItExists"
+  "ExportCommand.ShellThatCannotOpenReportsNothing"
+  "ExportCommand.CatalogueIsBuiltOncePerProcess"
+  # The text of E_POINTER is the system's message on Windows (FormatMessage; Wine has none and names the
+  # code); the simulated host's is "Invalid pointer".
+  "ExportCommand.MissingCallRecordIsAnErrorOfTheRun"
+  # ks6-export is the simulated host on a posix command line, run through sh.
+  "Ks6ExportTool.*"
 )
