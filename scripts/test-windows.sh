@@ -103,4 +103,18 @@ timeout 120 "$wine" wineboot >/dev/null 2>&1
 ctest_args=(--test-dir "$win64_dir" --output-on-failure --timeout 600 -j "$jobs")
 [ -n "${KS6_WIN_TESTS:-}" ] && ctest_args+=(-R "$KS6_WIN_TESTS")
 timeout "${KS6_WIN_TIMEOUT:-1200}" ctest "${ctest_args[@]}"
+# The workbook of the Windows end-to-end export against the posix export of the same estimate.
+win_workbook="$win64_dir/e2e/ks6_windows.xls"
+if [ -f "$win_workbook" ] && [ -z "${KS6_WIN_TESTS:-}" ]; then
+  echo "== the Windows export against the posix export of the same estimate"
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$jobs" --target ks6-export ks6export >/dev/null
+  posix_run=$(mktemp -d)
+  cp -r samples/estimate.json samples/books "$posix_run/"
+  HOME="$posix_run" LANG=C.UTF-8 LC_ALL=C.UTF-8 build/bin/ks6-export "$posix_run/estimate.json" >"$posix_run/export.log"
+  status=0
+  /usr/bin/python3 tests/win32/compare_export.py "$win_workbook" "$(tail -n 1 "$posix_run/export.log")" || status=$?
+  rm -rf "$posix_run"
+  [ "$status" = 0 ] || exit "$status"
+fi
 echo "== Windows tests passed ($SECONDS s in all)"
