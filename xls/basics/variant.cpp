@@ -340,8 +340,8 @@ Variant Variant::FromString(std::string v) {
     return Variant(VarType::String, std::move(v));
 }
 
-bool Variant::IsNumeric() const {
-    switch (type_) {
+bool IsNumericType(VarType type) {
+    switch (type) {
         case VarType::SmallInt:
         case VarType::Integer:
         case VarType::Single:
@@ -357,6 +357,10 @@ bool Variant::IsNumeric() const {
         default:
             return false;
     }
+}
+
+bool Variant::IsNumeric() const {
+    return IsNumericType(type_);
 }
 
 std::int64_t Variant::IntegerValue() const {

@@ -33,6 +33,9 @@ enum class VarType : std::uint16_t {
     String = 0x0100,  // a byte string in the ANSI code page
 };
 
+// Integers of every width, single, double and currency: the types that hold a plain number.
+bool IsNumericType(VarType type);
+
 // A conversion that the value's type does not allow ("Could not convert variant of type (String) into
 // type (Double)").
 class EVariantError : public std::runtime_error {

@@ -56,25 +56,6 @@ CellHeader header_of(std::span<const std::uint8_t> body) {
             platform::load_le16(body.subspan(4))};
 }
 
-bool is_number(VarType type) {
-    switch (type) {
-        case VarType::SmallInt:
-        case VarType::Integer:
-        case VarType::Single:
-        case VarType::Double:
-        case VarType::Currency:
-        case VarType::ShortInt:
-        case VarType::Byte:
-        case VarType::Word:
-        case VarType::LongWord:
-        case VarType::Int64:
-        case VarType::UInt64:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 TCell& TXLSReader::cell_at(std::uint16_t row, std::uint16_t column) {
@@ -122,7 +103,7 @@ void TXLSReader::apply_xf(TCell& cell, std::uint16_t xf) {
     cell.SetXFIndex(xf);
     if (xf_class(xf) != FormatClass::Date) return;
     const Variant value = cell.Value();
-    if (!is_number(value.Type())) return;
+    if (!value.IsNumeric()) return;
     cell.SetValue(Variant::FromDate(StoredDayToDate(value.ToNumber())));
 }
 

@@ -14,25 +14,6 @@ namespace xls {
 
 namespace {
 
-bool is_number(VarType type) {
-    switch (type) {
-        case VarType::SmallInt:
-        case VarType::Integer:
-        case VarType::Single:
-        case VarType::Double:
-        case VarType::Currency:
-        case VarType::ShortInt:
-        case VarType::Byte:
-        case VarType::Word:
-        case VarType::LongWord:
-        case VarType::Int64:
-        case VarType::UInt64:
-            return true;
-        default:
-            return false;
-    }
-}
-
 double number_of(const Variant& value) {
     switch (value.Type()) {
         case VarType::Single:
@@ -58,7 +39,7 @@ std::array<std::uint8_t, 8> cached_result(const Variant& value) {
     const VarType type = value.Type();
     if (type == VarType::Empty || type == VarType::Null) {
         special(3);
-    } else if (is_number(type)) {
+    } else if (IsNumericType(type)) {
         platform::store_le_double(bytes, number_of(value));
     } else if (type == VarType::Date) {
         platform::store_le_double(bytes, date_to_serial(value.RealValue()));
@@ -104,7 +85,7 @@ void TXLSWriter::write_cells(const TSheet& sheet, const std::vector<std::uint32_
             write_formula(cell, xf, formula);
         } else if (type == VarType::Empty) {
             size = head(kBLANK, 6, cell, xf);
-        } else if (is_number(type) || type == VarType::Date) {
+        } else if (IsNumericType(type) || type == VarType::Date) {
             const Variant value = cell.Value();
             size = head(kNUMBER, 14, cell, xf);
             platform::store_le_double(out.subspan(10), type == VarType::Date
