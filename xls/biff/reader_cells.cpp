@@ -222,8 +222,8 @@ void TXLSReader::read_rstring() {
     // The text stays when the runs do not fit the record: the cell never goes with them.
     if (runs.size() / 4 < run_count) return;
     TCell& cell = cell_at(header.row, header.column);
-    const std::string descriptor = sst_runs_to_descriptor(runs.first(std::size_t{4} * run_count), length,
-                                                          cell.XF().FontIndex);
+    const std::string descriptor =
+        sst_runs_to_descriptor(runs.first(std::size_t{4} * run_count), length, cell.XF().FontIndex);
     if (!descriptor.empty()) cell.SetRichText(descriptor);
 }
 
@@ -235,13 +235,12 @@ std::string TXLSReader::sst_runs_to_descriptor(std::span<const std::uint8_t> run
     std::string descriptor;
     for (std::size_t at = 0; at + 4 <= runs.size(); at += 4) {
         const std::size_t start = platform::load_le16(runs.subspan(at));
-        const std::size_t end =
-            std::min<std::size_t>(at + 8 <= runs.size() ? platform::load_le16(runs.subspan(at + 4)) : length,
-                                  length);
+        const std::size_t end = std::min<std::size_t>(
+            at + 8 <= runs.size() ? platform::load_le16(runs.subspan(at + 4)) : length, length);
         const std::int32_t font = font_index_to_position(platform::load_le16(runs.subspan(at + 2)));
         if (end <= start || font < 0 || font >= fonts.Count() || font == base_font) continue;
-        descriptor += fonts.FontToRunText(static_cast<std::int32_t>(start + 1), static_cast<std::int32_t>(end),
-                                          font);
+        descriptor +=
+            fonts.FontToRunText(static_cast<std::int32_t>(start + 1), static_cast<std::int32_t>(end), font);
     }
     return descriptor;
 }

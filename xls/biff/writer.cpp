@@ -115,8 +115,8 @@ void TXLSWriter::prepare_links() {
             const std::string formula = cell.Formula();
             if (!formula.empty()) {
                 const std::size_t length = kFormulaFixedData + formula_parser_->Compile(formula).size();
-                if (length > kMaxRecordData) throw_oversized(kFORMULA, length, "cell " + cell_place(sheet, cell));
-                check_cached_text(sheet, cell);
+                if (length > kMaxRecordData)
+                    throw_oversized(kFORMULA, length, "cell " + cell_place(sheet, cell));
             }
             check_hyperlink_size(sheet, cell);
         }

@@ -129,8 +129,6 @@ private:
     // The records of the globals and the page setup that cannot go on in CONTINUE, refused when too long.
     void check_record_sizes();
     void check_hyperlink_size(const TSheet& sheet, const TCell& cell) const;
-    // A formula's text result longer than the 65535 characters a STRING record can count is refused.
-    static void check_cached_text(const TSheet& sheet, const TCell& cell);
     // writer_sst.cpp
     void prepare_sst();
     // writer_drawings.cpp

@@ -142,7 +142,8 @@ void TXLSWriter::write_read_styles() {
     for (const BuiltInStyle& style : kBuiltInStyles) {
         // Normal is the style of XF 0 whatever its number format.
         std::int32_t found = -1;
-        if (style.XF < searched && style_of(style.XF, style.Id == 0 ? 0xFFFF : style.FormatCode)) found = style.XF;
+        if (style.XF < searched && style_of(style.XF, style.Id == 0 ? 0xFFFF : style.FormatCode))
+            found = style.XF;
         for (std::int32_t i = 0; found < 0 && i < searched; ++i)
             if (style_of(i, style.FormatCode)) found = i;
         if (found < 0 && next <= kMaxStyleXF) {

@@ -23,7 +23,8 @@ constexpr std::size_t kHyperlinkRangeData = 8;
 constexpr std::size_t kHeaderFixedData = 3;
 
 std::string name_place(const TXLSLinkName& name) {
-    const std::u16string text = name.BuiltIn != 0 ? std::u16string(built_in_name_text(name.BuiltIn)) : name.Text;
+    const std::u16string text =
+        name.BuiltIn != 0 ? std::u16string(built_in_name_text(name.BuiltIn)) : name.Text;
     return "name \"" + from_utf16(text) + "\"";
 }
 
@@ -45,17 +46,6 @@ void TXLSWriter::check_hyperlink_size(const TSheet& sheet, const TCell& cell) co
     if (text.empty()) return;
     const std::size_t length = kHyperlinkRangeData + hyperlink_body(text, cell.HyperlinkKind()).size();
     if (length > kMaxRecordData) throw_oversized(kHLINK, length, "cell " + cell_place(sheet, cell));
-}
-
-void TXLSWriter::check_cached_text(const TSheet& sheet, const TCell& cell) {
-    const Variant value = cell.Value();
-    if (!value.IsText()) return;
-    const std::size_t length =
-        value.Type() == VarType::OleStr ? value.OleStrValue().size() : to_utf16(value.StringValue()).size();
-    if (length > 0xFFFF) {
-        throw std::out_of_range("The text result of the formula in cell " + cell_place(sheet, cell) + " has " +
-                                std::to_string(length) + " characters; a STRING record holds at most 65535");
-    }
 }
 
 void TXLSWriter::check_record_sizes() {

@@ -148,19 +148,22 @@ std::int32_t TVirtualFontTable::RunTextToFont(std::string_view style_list, std::
 std::vector<std::uint8_t> TVirtualFontTable::DescriptorToSSTRuns(std::string_view descriptor,
                                                                  std::int32_t base) {
     // [MS-XLS] 2.5.129: the runs of a string start at strictly increasing characters. An entry that
-    // begins where the previous one returns to the base font replaces that return; entries given out of
-    // order or overlapping are put in character order, the later of two runs at one character winning.
+    // begins where another returns to the base font replaces that return; entries given out of order or
+    // overlapping are put in character order, and of two entries starting at one character the later
+    // wins.
     struct Run {
         std::int32_t character;
+        bool starts_entry;
         std::int32_t font;
     };
     std::vector<Run> ordered;
     for (const RunEntry& entry : parse_descriptor(descriptor)) {
-        ordered.push_back({entry.first - 1, RunTextToFont(entry.style_list, base)});
-        ordered.push_back({entry.last, base});
+        ordered.push_back({entry.first - 1, true, RunTextToFont(entry.style_list, base)});
+        ordered.push_back({entry.last, false, base});
     }
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const Run& a, const Run& b) { return a.character < b.character; });
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Run& a, const Run& b) {
+        return a.character != b.character ? a.character < b.character : !a.starts_entry && b.starts_entry;
+    });
     std::vector<std::uint8_t> runs;
     for (std::size_t i = 0; i < ordered.size(); ++i) {
         if (i + 1 < ordered.size() && ordered[i + 1].character == ordered[i].character) continue;

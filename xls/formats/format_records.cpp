@@ -85,8 +85,8 @@ std::vector<std::vector<std::uint8_t>> built_in_xf_bodies() {
 }
 
 std::array<std::uint8_t, 4> style_body(std::uint16_t xf, std::uint8_t style_id) {
-    return {static_cast<std::uint8_t>(xf & 0xFF), static_cast<std::uint8_t>(0x80 | ((xf >> 8) & 0x0F)), style_id,
-            0xFF};
+    return {static_cast<std::uint8_t>(xf & 0xFF), static_cast<std::uint8_t>(0x80 | ((xf >> 8) & 0x0F)),
+            style_id, 0xFF};
 }
 
 std::array<std::array<std::uint8_t, 4>, 6> style_bodies() {

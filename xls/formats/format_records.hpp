@@ -32,11 +32,11 @@ struct BuiltInStyle {
     std::uint16_t FormatCode;
 };
 inline constexpr std::array<BuiltInStyle, 6> kBuiltInStyles{{{4, 16, 44},    // Currency
-                                                            {7, 17, 42},    // Currency [0]
-                                                            {0, 0, 0},      // Normal
-                                                            {5, 18, 9},     // Percent
-                                                            {3, 19, 43},    // Comma
-                                                            {6, 20, 41}}};  // Comma [0]
+                                                             {7, 17, 42},    // Currency [0]
+                                                             {0, 0, 0},      // Normal
+                                                             {5, 18, 9},     // Percent
+                                                             {3, 19, 43},    // Comma
+                                                             {6, 20, 41}}};  // Comma [0]
 // A STYLE naming a style XF can hold XF indexes up to 0xFFF.
 inline constexpr std::uint16_t kMaxStyleXF = 0x0FFF;
 

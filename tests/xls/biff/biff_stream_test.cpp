@@ -312,7 +312,8 @@ TEST(BIFFStream, RecordOfTypeZeroIsReadByItsLengthWhenAsked) {
         EXPECT_TRUE(stream.StopAtZeroType());
         stream.SetStopAtZeroType(stop);
         std::vector<Rec> records;
-        while (stream.ReadRecord()) records.push_back({stream.Record().Type(), stream.Record().Data().Data()});
+        while (stream.ReadRecord())
+            records.push_back({stream.Record().Type(), stream.Record().Data().Data()});
         EXPECT_FALSE(stream.Truncated());
         if (stop)
             EXPECT_TRUE(records.empty());

@@ -55,15 +55,18 @@ std::vector<std::pair<std::uint16_t, Bytes>> fonts_and_xf() {
 
 TEST_F(ReaderRecords, RichStringCellKeepsItsTextAndRuns) {
     auto rstring = [](std::uint16_t row, std::u16string_view text, const Bytes& runs) {
-        return cat({cell_header(row, 0, 0), le16(static_cast<std::uint32_t>(text.size())), {0x01},
-                    test::utf16le(text), runs});
+        return cat({cell_header(row, 0, 0),
+                    le16(static_cast<std::uint32_t>(text.size())),
+                    {0x01},
+                    test::utf16le(text),
+                    runs});
     };
     const auto stream = StreamBuilder::OneSheet(
         fonts_and_xf(),
         {{kRSTRING, rstring(0, u"обычный жирный",
-                            cat({le16(2),                 // two runs
-                                 le16(8), le16(1),        // from character 8: bold
-                                 le16(11), le16(5)}))},   // from character 11: bold italic (BIFF font 5)
+                            cat({le16(2),                // two runs
+                                 le16(8), le16(1),       // from character 8: bold
+                                 le16(11), le16(5)}))},  // from character 11: bold italic (BIFF font 5)
          {kRSTRING, rstring(1, u"Bold start", cat({le16(2), le16(0), le16(1), le16(4), le16(0)}))},
          // A run naming a font the file does not have, and runs the record does not hold: the text stays.
          {kRSTRING, rstring(2, u"lost font", cat({le16(1), le16(0), le16(9)}))},
@@ -76,13 +79,14 @@ TEST_F(ReaderRecords, RichStringCellKeepsItsTextAndRuns) {
         std::u16string text;
         std::string runs;
     };
-    for (const Case& c : std::initializer_list<Case>{
-             {0, u"обычный жирный",
-              "9-11(style:b;color:000000;size:10;font:Arial;);12-14(style:bi;color:000000;size:10;font:Arial;);"},
-             {1, u"Bold start", "1-4(style:b;color:000000;size:10;font:Arial;);"},
-             {2, u"lost font", ""},
-             {3, u"short runs", ""},
-             {4, u"no runs", ""}}) {
+    for (const Case& c :
+         std::initializer_list<Case>{{0, u"обычный жирный",
+                                      "9-11(style:b;color:000000;size:10;font:Arial;);12-14(style:bi;color:"
+                                      "000000;size:10;font:Arial;);"},
+                                     {1, u"Bold start", "1-4(style:b;color:000000;size:10;font:Arial;);"},
+                                     {2, u"lost font", ""},
+                                     {3, u"short runs", ""},
+                                     {4, u"no runs", ""}}) {
         SCOPED_TRACE(c.row);
         const TCell* cell = sheet().Cells().Find(c.row, 0);
         ASSERT_NE(cell, nullptr);
@@ -124,7 +128,8 @@ TEST_F(ReaderRecords, RecordOfTypeZeroRunningPastTheEndIsATruncatedStream) {
     StreamBuilder b;
     b.Bof(0x0005).Sheet("A").Eof().Bof(0x0010).Record(kNUMBER, number(0, 5));
     Bytes bytes = b.bytes();
-    for (const int byte : {0x00, 0x00, 0x10, 0x00, 0x01}) bytes.push_back(static_cast<std::uint8_t>(byte));  // 16 announced
+    for (const int byte : {0x00, 0x00, 0x10, 0x00, 0x01})
+        bytes.push_back(static_cast<std::uint8_t>(byte));  // 16 announced
     try {
         test::read_stream(file, bytes);
         FAIL() << "read a stream that ends inside a record";

@@ -225,8 +225,9 @@ TEST(WriterGlobals, RecordBodyOverSixteenBitsIsARangeError) {
         save(file, target);
         FAIL() << "wrote a HEADER record longer than 65535 bytes";
     } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "The HEADER record of sheet Sheet1 would have 65539 data bytes; a record holds at "
-                               "most 8224 and this one cannot be continued");
+        EXPECT_STREQ(e.what(),
+                     "The HEADER record of sheet Sheet1 would have 65539 data bytes; a record holds at "
+                     "most 8224 and this one cannot be continued");
     }
 }
 

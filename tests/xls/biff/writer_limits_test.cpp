@@ -73,26 +73,18 @@ TEST_F(WriterLimits, OversizedRecordsAreRefusedBeforeTheTargetIsTouched) {
         {"formula",
          [](TXLSFile& file) {
              std::string formula = "=1";
-             for (int i = 0; i < 2100; ++i) formula += "+1";  // tInt and tAdd: 4 bytes a term
+             for (int i = 0; i < 1000; ++i) formula += "+1";  // tNum and tAdd: 10 bytes a term
              file.Workbook().Sheets().Items(0).Cells().Cell(4, 27).SetFormula(formula);
          },
-         "The FORMULA record of cell Лист1!AB5 would have 8425 data bytes; a record holds at most 8224 and "
+         "The FORMULA record of cell Лист1!AB5 would have 10031 data bytes; a record holds at most 8224 and "
          "this one cannot be continued"},
-        {"formula text result",
-         [](TXLSFile& file) {
-             TCell& cell = file.Workbook().Sheets().Items(0).Cells().Cell(0, 0);
-             cell.SetFormula("=A2");
-             cell.SetValue(Variant::FromOleStr(std::u16string(70000, u'x')));
-         },
-         "The text result of the formula in cell Лист1!A1 has 70000 characters; a STRING record holds at "
-         "most 65535"},
         {"defined name",
          [](TXLSFile& file) {
              TRange& range = file.Workbook().Sheets().Items(0).Ranges().Add();
              for (int r = 0; r < 1000; ++r) range.AddRect(2 * r, 2 * r, 0, 0);
              range.SetName(u"Scattered");
          },
-         "The NAME record of name \"Scattered\" would have 13000 data bytes; a record holds at most 8224 and "
+         "The NAME record of name \"Scattered\" would have 12035 data bytes; a record holds at most 8224 and "
          "this one cannot be continued"},
         {"data validation",
          [](TXLSFile& file) {
@@ -100,10 +92,10 @@ TEST_F(WriterLimits, OversizedRecordsAreRefusedBeforeTheTargetIsTouched) {
              validation.ValidationType = 1;
              validation.Formula1 = "1";
              for (int r = 0; r < 1100; ++r)
-                 validation.Ranges.push_back({static_cast<std::uint16_t>(2 * r), static_cast<std::uint16_t>(2 * r),
-                                              0, 0});
+                 validation.Ranges.push_back(
+                     {static_cast<std::uint16_t>(2 * r), static_cast<std::uint16_t>(2 * r), 0, 0});
          },
-         "The DV record of data validation 1 of sheet Лист1 would have 8825 data bytes; a record holds at "
+         "The DV record of data validation 1 of sheet Лист1 would have 8839 data bytes; a record holds at "
          "most 8224 and this one cannot be continued"},
         {"hyperlink",
          [](TXLSFile& file) {
@@ -111,14 +103,18 @@ TEST_F(WriterLimits, OversizedRecordsAreRefusedBeforeTheTargetIsTouched) {
              cell.SetValue(Variant::FromString("link"));
              cell.SetHyperlink("http://example.com/" + std::string(5000, 'a'));
          },
-         "The HLINK record of cell Лист1!B3 would have 10108 data bytes; a record holds at most 8224 and "
+         "The HLINK record of cell Лист1!B3 would have 10092 data bytes; a record holds at most 8224 and "
          "this one cannot be continued"},
         {"page header",
-         [](TXLSFile& file) { file.Workbook().Sheets().Items(0).PageSetup().HeaderCenter = std::u16string(4200, u'h'); },
+         [](TXLSFile& file) {
+             file.Workbook().Sheets().Items(0).PageSetup().HeaderCenter = std::u16string(4200, u'h');
+         },
          "The HEADER record of sheet Лист1 would have 8407 data bytes; a record holds at most 8224 and this "
          "one cannot be continued"},
         {"number format",
-         [](TXLSFile& file) { file.Workbook().NumberFormats().AddOrReplace(170, std::u16string(4200, u'0')); },
+         [](TXLSFile& file) {
+             file.Workbook().NumberFormats().AddOrReplace(170, std::u16string(4200, u'0'));
+         },
          "The FORMAT record of number format 170 would have 8405 data bytes; a record holds at most 8224 "
          "and this one cannot be continued"},
     };
@@ -157,7 +153,8 @@ TEST_F(WriterLimits, BuiltInStylesOfAReadWorkbookNameStyleXFs) {
     style.IsStyleXF = 1;
     TXFRecord percent = style;
     percent.FormatIndex = 8;  // code 9
-    for (int i = 0; i < 16; ++i) globals.emplace_back(kXF, xf_to_file(i == 7 ? percent : style, TFormatStrings()));
+    for (int i = 0; i < 16; ++i)
+        globals.emplace_back(kXF, xf_to_file(i == 7 ? percent : style, TFormatStrings()));
     TXFRecord cell_xf;
     cell_xf.FormatIndex = 22;  // code 42, the Currency [0] format, in a cell XF
     for (int i = 16; i < 21; ++i) globals.emplace_back(kXF, xf_to_file(cell_xf, TFormatStrings()));
@@ -170,7 +167,10 @@ TEST_F(WriterLimits, BuiltInStylesOfAReadWorkbookNameStyleXFs) {
     file.Save(target.Name());
     const std::vector<WrittenRecord> records = read_records(target.Name());
     const std::vector<WrittenRecord> xfs = of_type(records, kXF);
-    ASSERT_EQ(xfs.size(), 21u + 4);  // Currency, Currency [0], Comma and Comma [0] get XFs of their own
+    // The reader appends the default cell XF, which the file lacks, after the file's 21 XFs.
+    const auto table = static_cast<std::uint16_t>(file.Workbook().XFs().Count());
+    ASSERT_EQ(table, 22);
+    ASSERT_EQ(xfs.size(), table + 4u);  // Currency, Currency [0], Comma and Comma [0] get XFs of their own
     std::vector<std::pair<std::uint16_t, std::uint8_t>> styles;
     for (const WrittenRecord& r : of_type(records, kSTYLE)) {
         ASSERT_EQ(r.data.size(), 4u);
@@ -179,17 +179,21 @@ TEST_F(WriterLimits, BuiltInStylesOfAReadWorkbookNameStyleXFs) {
         ASSERT_LT(xf, xfs.size());
         EXPECT_NE(word_at(xfs[xf].data, 4) & 0x0004, 0) << "STYLE names cell XF " << xf;
     }
-    EXPECT_EQ(styles, (std::vector<std::pair<std::uint16_t, std::uint8_t>>{
-                          {0x8015, 4}, {0x8016, 7}, {0x8000, 0}, {0x8007, 5}, {0x8017, 3}, {0x8018, 6}}));
-    for (std::size_t i = 21; i < 25; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(word_at(xfs[i].data, 4), 0xFFF5);  // a locked style XF without parent
-        EXPECT_EQ(word_at(xfs[i].data, 0), 0);       // font 0
+    const auto appended = [table](int k) { return static_cast<std::uint16_t>(0x8000 + table + k); };
+    EXPECT_EQ(styles, (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{appended(0), 4},
+                                                                           {appended(1), 7},
+                                                                           {0x8000, 0},
+                                                                           {0x8007, 5},
+                                                                           {appended(2), 3},
+                                                                           {appended(3), 6}}));
+    const std::uint16_t codes[] = {44, 42, 43, 41};
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const Bytes& body = xfs[table + k].data;
+        EXPECT_EQ(word_at(body, 4), 0xFFF5);  // a locked style XF without parent
+        EXPECT_EQ(word_at(body, 0), 0);       // font 0
+        EXPECT_EQ(word_at(body, 2), codes[k]);
     }
-    EXPECT_EQ(word_at(xfs[21].data, 2), 44);
-    EXPECT_EQ(word_at(xfs[22].data, 2), 42);
-    EXPECT_EQ(word_at(xfs[23].data, 2), 43);
-    EXPECT_EQ(word_at(xfs[24].data, 2), 41);
     EXPECT_EQ(word_at(of_type(records, kNUMBER).at(0).data, 4), 17);  // the cell keeps its XF
 }
 

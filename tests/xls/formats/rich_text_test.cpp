@@ -72,7 +72,8 @@ TEST(RunDescriptor, RunsWriteTheFontIndexGap) {
         fonts.ResetScratch().Size = size;
         fonts.StoreScratch();
     }
-    EXPECT_EQ(hex(fonts.DescriptorToSSTRuns("1-1(size:14;);2-2(size:13;);", 4)), "00 00 05 00 01 00 03 00 02 00 05 00");
+    EXPECT_EQ(hex(fonts.DescriptorToSSTRuns("1-1(size:14;);2-2(size:13;);", 4)),
+              "00 00 05 00 01 00 03 00 02 00 05 00");
 }
 
 // Run positions strictly increase: an entry that starts where the previous one ends replaces its return
