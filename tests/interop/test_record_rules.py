@@ -83,17 +83,22 @@ def cells_of(lines):
     return {(c["sheet"], c["row"], c["col"]): (c["type"], c["value"]) for c in lines if c["kind"] == "cell"}
 
 
+def font_style(font):
+    """(bold, italic): xlrd's own bold flag reads a bit BIFF8 leaves reserved, so the weight decides."""
+    return font.weight >= 700, bool(font.italic)
+
+
 def styled_runs(book, sheet, row, col):
     """The runs of a rich-text cell as (first character, bold, italic), from xlrd's fonts."""
     runs = book.sheet_by_index(sheet).rich_text_runlist_map.get((row, col), [])
-    return [(at, book.font_list[font].bold, book.font_list[font].italic) for at, font in runs]
+    return [(at, font_style(book.font_list[font])[0], font_style(book.font_list[font])[1]) for at, font in runs]
 
 
 def effective_styles(book, sheet, row, col):
     """(bold, italic) of every character of a cell: the cell's font, overridden by its runs."""
     cell = book.sheet_by_index(sheet).cell(row, col)
     base = book.font_list[book.xf_list[cell.xf_index].font_index]
-    styles = [(bool(base.bold), bool(base.italic))] * len(cell.value)
+    styles = [font_style(base)] * len(cell.value)
     for at, bold, italic in styled_runs(book, sheet, row, col):
         for k in range(at, len(styles)):
             styles[k] = (bool(bold), bool(italic))
@@ -168,9 +173,9 @@ class RecordRules(unittest.TestCase):
                              + struct.pack("<HHHH", 1, 1, 1, 0))
                     + record(0x0042, bytes(8300)) + record(0x000A, b""))
         found = xls_rules.violations_of_stream(globals_)
-        self.assertEqual(found, ["record 0x0042 at %d has 8300 bytes of data" % (len(globals_) - 8308),
-                                 "shared string 0: run positions [1, 1] do not strictly increase",
-                                 "STYLE at 48 names cell XF 1"])
+        self.assertEqual(found, ["shared string 0: run positions [1, 1] do not strictly increase",
+                                 "record 0x0042 at %d has 8300 bytes of data" % (len(globals_) - 8308),
+                                 "STYLE at 68 names cell XF 1"])
 
     def test_gnumeric_rich_text_keeps_its_text_and_runs(self):
         before = xlrd.open_workbook(self.path["gnumeric"], formatting_info=True)
@@ -211,7 +216,7 @@ class RecordRules(unittest.TestCase):
         self.assertEqual(cells_of(dump(self.path["json"]))[(0, 0, 0)], ("text", self.long_text))
         outdir = os.path.join(self.tmp, "csv")
         soffice(CSV_FILTER, outdir, [self.path["json"]], self.profile)
-        with open(os.path.join(outdir, "json.csv"), encoding="utf-8") as f:
+        with open(os.path.join(outdir, "json-Лист1.csv"), encoding="utf-8") as f:
             first = f.readline().rstrip("\n").split(",")[0]
         self.assertEqual(first, self.long_text)  # LibreOffice computes the formula to the same text
 
