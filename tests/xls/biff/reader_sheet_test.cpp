@@ -145,10 +145,11 @@ TEST(ReaderSheet, HeaderAndFooterSections) {
     };
     for (const Case& c :
          std::initializer_list<Case>{{u"&LLeft&CCentre&RRight", u"Left", u"Centre", u"Right"},
-                                     {u"before&Conly centre", u"", u"only centre", u""},
+                                     {u"before&Conly centre", u"", u"beforeonly centre", u""},
                                      {u"&RPage &P of &N&L\u041b\u0435\u0432\u043e",
                                       u"\u041b\u0435\u0432\u043e", u"", u"Page &P of &N"},
-                                     {u"Page &P", u"", u"", u""},  // no section code: not kept
+                                     {u"Page &P", u"", u"Page &P", u""},  // no code: the centre
+                                     {u"Top&RRight", u"", u"Top", u"Right"},
                                      {u"&CA&&L&LB", u"B", u"A&&L", u""}}) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
         const auto stream = StreamBuilder::OneSheet(
