@@ -115,8 +115,11 @@ def snapshot(path):
                 if cell.ctype == xlrd.XL_CELL_DATE:
                     value = xlrd.xldate_as_tuple(value, book.datemode)
                 font = book.font_list[xf.font_index]
-                cells[(r, c)] = (cell.ctype, value, number_format, font.colour_index,
-                                 xf.alignment.shrink_to_fit)
+                # The colour as shown: the fixed colours 0..7 and palette entries of the same RGB are
+                # one colour, as are the two automatic font colours 64 and 0x7FFF.
+                colour = "automatic" if font.colour_index in (64, 0x7FFF) else \
+                    book.colour_map.get(font.colour_index)
+                cells[(r, c)] = (cell.ctype, value, number_format, colour, xf.alignment.shrink_to_fit)
         panes = None
         if sheet.panes_are_frozen:
             panes = ("frozen", sheet.horz_split_pos, sheet.vert_split_pos)

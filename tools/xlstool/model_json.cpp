@@ -303,8 +303,8 @@ nlohmann::ordered_json workbook_to_json(xls::TXLSFile& file) {
     // The palette is the process's, which the file read has set: written whole when it is not the default.
     bool custom_palette = false;
     for (int n = 1; n <= kPaletteEntries; ++n)
-        custom_palette = custom_palette || xls::colour_to_rgb(static_cast<std::uint8_t>(n)) !=
-                                               xls::default_palette_entry(n);
+        custom_palette = custom_palette ||
+                         xls::colour_to_rgb(static_cast<std::uint8_t>(n)) != xls::default_palette_entry(n);
     if (custom_palette) {
         OrderedJson palette = OrderedJson::array();
         for (int n = 1; n <= kPaletteEntries; ++n)

@@ -328,7 +328,8 @@ void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& p
     }
     sheet->Visible = json_form::bool_member(json, "visible", path, true);
     sheet->VeryHidden = json_form::bool_member(json, "very_hidden", path, false);
-    if (sheet->VeryHidden && sheet->Visible) fail(path + ".very_hidden", "a very hidden sheet is not visible");
+    if (sheet->VeryHidden && sheet->Visible)
+        fail(path + ".very_hidden", "a very hidden sheet is not visible");
     sheet->Protected = json_form::bool_member(json, "protected", path, false);
     sheet->ShowGridLines = json_form::bool_member(json, "show_grid_lines", path, true);
     sheet->RightToLeft = json_form::bool_member(json, "right_to_left", path, false);
@@ -378,13 +379,14 @@ void json_to_workbook(const nlohmann::json& document, xls::TXLSFile& file) {
         if (palette.size() != 56) fail("palette", "56 colours \"#RRGGBB\" expected");
         std::array<std::uint32_t, 56> entries{};
         for (std::size_t i = 0; i < palette.size(); ++i) {
-            const auto rgb = palette[i].is_string() ? json_form::rgb_of_text(palette[i].get<std::string>())
-                                                    : std::nullopt;
+            const auto rgb =
+                palette[i].is_string() ? json_form::rgb_of_text(palette[i].get<std::string>()) : std::nullopt;
             if (!rgb) fail(at("palette", i), "a colour \"#RRGGBB\" expected");
             entries[i] = *rgb;
         }
         // The palette is the process's: it is set before any colour of the document is looked up.
-        for (std::size_t i = 0; i < entries.size(); ++i) xls::set_palette_entry(static_cast<int>(i + 1), entries[i]);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            xls::set_palette_entry(static_cast<int>(i + 1), entries[i]);
     }
     workbook.ProtectionHash =
         static_cast<std::uint16_t>(json_form::integer_member(document, "protection_hash", "", 0, 65535, 0));

@@ -51,7 +51,7 @@ Sections split_sections(std::u16string_view text) {
             default:
                 break;
         }
-        if (next == nullptr || next == current) {
+        if (next == nullptr) {
             i += 2;
             continue;
         }

@@ -89,9 +89,9 @@ void TXLSWriter::write_cells(const TSheet& sheet, const std::vector<std::uint32_
         } else if (IsNumericType(type) || type == VarType::Date) {
             const Variant value = cell.Value();
             size = head(kNUMBER, 14, cell, xf);
-            platform::store_le_double(out.subspan(10), type == VarType::Date
-                                                           ? date_to_serial(value.RealValue(), workbook_.Date1904)
-                                                           : number_of(value));
+            platform::store_le_double(
+                out.subspan(10), type == VarType::Date ? date_to_serial(value.RealValue(), workbook_.Date1904)
+                                                       : number_of(value));
         } else if (type == VarType::OleStr || type == VarType::String) {
             size = head(kLABELSST, 10, cell, xf);
             platform::store_le32(out.subspan(10), sst_indexes[static_cast<std::size_t>(c)]);

@@ -80,8 +80,9 @@ TEST(Fidelity, OnlyAFrozenWindowGivesFrozenPanes) {
              {0x06B6, 0, 4000, 0, 0}}) {
         SCOPED_TRACE(c.window_flags);
         const auto stream = StreamBuilder::OneSheet(
-            {}, {{kWINDOW2, cat({le16(c.window_flags), Bytes(16, 0)})},
-                 {kPANE, cat({le16(c.split_x), le16(c.split_y), le16(c.split_y), le16(c.split_x), le16(0)})}});
+            {},
+            {{kWINDOW2, cat({le16(c.window_flags), Bytes(16, 0)})},
+             {kPANE, cat({le16(c.split_x), le16(c.split_y), le16(c.split_y), le16(c.split_x), le16(0)})}});
         TXLSFile file;
         read_stream(file, stream.bytes());
         const TSheet& sheet = file.Workbook().Sheets().Items(0);
@@ -132,7 +133,8 @@ TEST(Fidelity, PageBreaksAreReadAndWrittenBack) {
 
 TEST(Fidelity, ProtectionWithoutAPasswordIsKept) {
     // PROTECT 1 without PASSWORD on the workbook, PROTECT 1 with PASSWORD 0 on the sheet.
-    const auto stream = StreamBuilder::OneSheet({{kPROTECT, le16(1)}}, {{kPROTECT, le16(1)}, {kPASSWORD, le16(0)}});
+    const auto stream =
+        StreamBuilder::OneSheet({{kPROTECT, le16(1)}}, {{kPROTECT, le16(1)}, {kPASSWORD, le16(0)}});
     TXLSFile file;
     read_stream(file, stream.bytes());
     const TWorkbook& workbook = file.Workbook();
@@ -182,7 +184,8 @@ TEST(Fidelity, HyperlinkLocationsSurviveBothWays) {
 TEST(Fidelity, AutomaticAndFixedFontColoursAndShrinkToFit) {
     // FONT colour 0x7FFF (automatic) and 2 (fixed red); XF 0 with shrink-to-fit.
     const auto font = [](std::uint16_t colour) {
-        return cat({le16(200), le16(0), le16(colour), le16(400), le16(0), {0, 0, 1, 0, 5, 0}, ascii("Arial")});
+        return cat(
+            {le16(200), le16(0), le16(colour), le16(400), le16(0), {0, 0, 1, 0, 5, 0}, ascii("Arial")});
     };
     TXFRecord shrink;
     shrink.ShrinkToFit = 1;
@@ -197,8 +200,9 @@ TEST(Fidelity, AutomaticAndFixedFontColoursAndShrinkToFit) {
     TempXls target;
     save(file, target);
     const std::vector<WrittenRecord> xfs = of_type(substream(read_records(target.Name()), 0), kXF);
-    ASSERT_FALSE(xfs.empty());
-    EXPECT_EQ(xfs[0].data[8] & 0x10, 0x10);
+    // The 21 built-in XFs come first: the file object was not opened through Open.
+    ASSERT_GT(xfs.size(), 21u);
+    EXPECT_EQ(xfs[21].data[8] & 0x10, 0x10);
 }
 
 TEST(Fidelity, LargeMergedAreasReadWhenTheFileCouldHoldTheirCells) {
@@ -221,8 +225,9 @@ TEST(Fidelity, LargeMergedAreasReadWhenTheFileCouldHoldTheirCells) {
             ASSERT_EQ(sheet.Ranges().Count(), 1);
             EXPECT_TRUE(sheet.Ranges().Items(0).Merged());
         } else {
-            EXPECT_PLAIN_ERROR(read_stream(file, b.bytes()),
-                               "Error: merged areas and hyperlinks of the file cover more than 4194304 cells");
+            EXPECT_PLAIN_ERROR(
+                read_stream(file, b.bytes()),
+                "Error: merged areas and hyperlinks of the file cover more than 4194304 cells");
         }
     }
 }

@@ -188,8 +188,22 @@ TEST(Palette, ColourNumbersAndIndexes) {
     for (const Case& c : std::initializer_list<Case>{
              // 0..7 are the fixed colours, found at entries 8..15 of the default palette; 0x7FFF is the
              // automatic font colour
-             {0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 1}, {10, 3}, {63, 56},
-             {64, 57}, {65, 58}, {66, 1}, {0x7FFF, 57}, {0x7FFE, 1}}) {
+             {0, 1},
+             {1, 2},
+             {2, 3},
+             {3, 4},
+             {4, 5},
+             {5, 6},
+             {6, 7},
+             {7, 8},
+             {8, 1},
+             {10, 3},
+             {63, 56},
+             {64, 57},
+             {65, 58},
+             {66, 1},
+             {0x7FFF, 57},
+             {0x7FFE, 1}}) {
         SCOPED_TRACE(c.index);
         EXPECT_EQ(xls::index_to_colour(c.index), c.colour);
     }
