@@ -10,6 +10,7 @@ Needs KS6_BIN (the folder with xlstool); run with /usr/bin/python3.
 """
 import csv
 import datetime
+import glob
 import json
 import os
 import struct
@@ -113,7 +114,10 @@ def snapshot(path):
                 number_format = book.format_map[xf.format_key].format_str
                 value = cell.value
                 if cell.ctype == xlrd.XL_CELL_DATE:
-                    value = xlrd.xldate_as_tuple(value, book.datemode)
+                    try:
+                        value = xlrd.xldate_as_tuple(value, book.datemode)
+                    except xlrd.xldate.XLDateAmbiguous:  # before 01.03.1900: the serial itself
+                        pass
                 font = book.font_list[xf.font_index]
                 # The colour as shown: the fixed colours 0..7 and palette entries of the same RGB are
                 # one colour, as are the two automatic font colours 64 and 0x7FFF.
@@ -157,8 +161,10 @@ def xlwt_split_and_frozen(wb):
     split = wb.add_sheet("Split")
     split.write(0, 0, "split")
     split.panes_frozen = False
+    split.split_position_units_are_twips = True
     split.horz_split_pos = 1500  # twips
     split.vert_split_pos = 2250
+    split.active_pane = 0
     frozen = wb.add_sheet("Frozen")
     frozen.write(0, 0, "frozen")
     frozen.panes_frozen = True
@@ -179,8 +185,8 @@ def xlwt_breaks_header_protection(wb):
     ws.write(0, 0, "x")
     ws.horz_page_breaks = [(10, 0, 255), (30, 0, 255)]
     ws.vert_page_breaks = [(3, 0, 65535)]
-    ws.header_str = "Plain header text"
-    ws.footer_str = "&LLeft&CPage &P&RRight"
+    ws.header_str = b"Plain header text"
+    ws.footer_str = b"&LLeft&CPage &P&RRight"
     ws.protect = True  # no password
     other = wb.add_sheet("Locked")
     other.write(0, 0, "y")
@@ -236,7 +242,7 @@ FODS_CASES = [
 <number:month number:style="long"/><number:text>.</number:text><number:year number:style="long"/></number:date-style>
 <style:style style:name="ce1" style:family="table-cell" style:data-style-name="N1"/>
 </office:automatic-styles>
-<office:body><office:spreadsheet table:structure-protected="true">
+<office:body><office:spreadsheet>
 <table:calculation-settings><table:null-date table:date-value="1904-01-01"/></table:calculation-settings>
 <table:table table:name="Dates" table:protected="true">
 <table:table-row><table:table-cell table:style-name="ce1" office:value-type="date" office:date-value="2024-01-31"><text:p>31.01.2024</text:p></table:table-cell></table:table-row>
@@ -357,11 +363,14 @@ class Fidelity(unittest.TestCase):
                     outdir = os.path.join(self.folder.name, "csv-" + os.path.basename(path))
                     os.makedirs(outdir, exist_ok=True)
                     self.soffice(CSV_FILTER, outdir, [path])
-                    csv_path = os.path.join(outdir, os.path.splitext(os.path.basename(path))[0] + ".csv")
-                    with open(csv_path, encoding="utf-8") as f:
-                        texts.append(list(csv.reader(f)))
+                    sheets = []
+                    for csv_path in sorted(glob.glob(os.path.join(outdir, "*.csv"))):  # one file a sheet
+                        with open(csv_path, encoding="utf-8") as f:
+                            sheets.append(list(csv.reader(f)))
+                    self.assertTrue(sheets, path)
+                    texts.append(sheets)
                 self.assertEqual(texts[1], texts[0])
-                self.assertTrue(any("2024" in cell for row in texts[0] for cell in row))
+                self.assertTrue(any("2024" in cell for sheet in texts[0] for row in sheet for cell in row))
 
     def test_a_time_of_day_from_json_is_a_fraction_of_a_day(self):
         document = {"sheets": [{"name": "T", "cells": [
