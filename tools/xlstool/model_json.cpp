@@ -250,7 +250,8 @@ OrderedJson sheet_to_json(xls::TSheet& sheet) {
     if (sheet.FrozenColumns != 0) json["frozen_columns"] = sheet.FrozenColumns;
     if (sheet.Zoom != 100) json["zoom"] = sheet.Zoom;
     if (sheet.PageBreakPreview) json["page_break_preview"] = true;
-    if (sheet.Protected) json["protected"] = true;
+    // A password hash protects by itself; "protected" tells of a protection without one.
+    if (sheet.Protected && sheet.ProtectionHash == 0) json["protected"] = true;
     if (sheet.ProtectionHash != 0) json["protection_hash"] = sheet.ProtectionHash;
     if (sheet.ProtectionFlags != 0x4400) json["protection_flags"] = sheet.ProtectionFlags;
 
@@ -298,7 +299,7 @@ nlohmann::ordered_json workbook_to_json(xls::TXLSFile& file) {
     xls::TWorkbook& workbook = file.Workbook();
     OrderedJson json = OrderedJson::object();
     if (workbook.Date1904) json["date_1904"] = true;
-    if (workbook.Protected) json["protected"] = true;
+    if (workbook.Protected && workbook.ProtectionHash == 0) json["protected"] = true;
     if (workbook.ProtectionHash != 0) json["protection_hash"] = workbook.ProtectionHash;
     // The palette is the process's, which the file read has set: written whole when it is not the default.
     bool custom_palette = false;
