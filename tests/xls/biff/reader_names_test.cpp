@@ -142,8 +142,12 @@ TEST(ReaderNames, NamesBreakingTheRulesAreMadeValid) {
     for (const auto& [type, data] : records) b.Record(type, data);
     b.Eof().Bof(0x10);
     // A1: =1 cost * Rate (%), as tName 1 * tName 2.
-    b.Record(kFORMULA, test::cat({test::cell_header(0, 0, 15), test::f64(0), test::le16(0), test::le32(0),
-                                  test::le16(11), {0x43, 0x01, 0x00, 0x00, 0x00, 0x43, 0x02, 0x00, 0x00, 0x00, 0x05}}));
+    b.Record(kFORMULA, test::cat({test::cell_header(0, 0, 15),
+                                  test::f64(0),
+                                  test::le16(0),
+                                  test::le32(0),
+                                  test::le16(11),
+                                  {0x43, 0x01, 0x00, 0x00, 0x00, 0x43, 0x02, 0x00, 0x00, 0x00, 0x05}}));
     b.Eof().Bof(0x10).Eof();
     TXLSFile file;
     test::read_stream(file, b.bytes());
