@@ -33,6 +33,8 @@ void TWorkbook::Reset() {
     if (links_) links_->Clear();
     names_.Clear();
     ProtectionHash = 0;
+    Protected = false;
+    Date1904 = false;
 }
 
 }  // namespace xls
