@@ -102,8 +102,27 @@ void TXLSWriter::prepare_links() {
         if (!titles.empty()) links_.AddDefinedName(u"", std::move(titles), index, kBuiltInPrintTitles);
     }
 
+    // Names of constants and formulas come after the names of cells; their formulas are compiled once
+    // every name is known, since they may use one another.
+    const FormulaNames& names = workbook_.Names();
+    std::vector<std::size_t> computed;
+    for (std::int32_t i = 0; i < names.Count(); ++i) {
+        const FormulaName& name = names.Items(i);
+        const std::size_t position = links_.AddDefinedName(name.Name, {}, -1, 0);
+        TXLSLinkName& entry = links_.Internal().Names[position];
+        entry.Computed = true;
+        entry.FormulaText = name.Formula;
+        entry.Scope = name.Sheet >= 0 && name.Sheet < sheets.Count() ? name.Sheet : -1;
+        computed.push_back(position);
+    }
+
     // Compiling registers every document, sheet reference and name the formulas use, so that the link
     // records of the globals are complete before any cell is written.
+    for (const std::size_t position : computed) {
+        TXLSLinkName& entry = links_.Internal().Names[position];
+        const std::string tokens = formula_parser_->Compile(entry.FormulaText);
+        entry.Tokens.assign(tokens.begin(), tokens.end());
+    }
     // The sizes of the records that cannot go on in CONTINUE are checked on the way, so that a save
     // refuses them before its file is touched.
     for (std::int32_t s = 0; s < sheets.Count(); ++s) {
