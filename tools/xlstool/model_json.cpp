@@ -4,6 +4,7 @@
 #include "model_json_parts.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/formats/palette.hpp"
+#include "xls/model/formula_names.hpp"
 #include "xls/model/size_units.hpp"
 
 namespace xlstool {
@@ -293,6 +294,22 @@ OrderedJson sheet_to_json(xls::TSheet& sheet) {
     return json;
 }
 
+// The names of constants and formulas; a local name tells its sheet by name.
+OrderedJson names_to_json(const xls::TWorkbook& workbook) {
+    OrderedJson list = OrderedJson::array();
+    const xls::FormulaNames& names = workbook.Names();
+    for (std::int32_t i = 0; i < names.Count(); ++i) {
+        const xls::FormulaName& name = names.Items(i);
+        OrderedJson item = OrderedJson::object();
+        item["name"] = json_form::utf16_to_utf8(name.Name);
+        item["formula"] = json_form::bytes_to_utf8(name.Formula);
+        if (name.Sheet >= 0 && name.Sheet < workbook.Sheets().Count())
+            item["sheet"] = json_form::utf16_to_utf8(workbook.Sheets().Items(name.Sheet).Name());
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
 }  // namespace
 
 nlohmann::ordered_json workbook_to_json(xls::TXLSFile& file) {
@@ -316,6 +333,7 @@ nlohmann::ordered_json workbook_to_json(xls::TXLSFile& file) {
     for (std::int32_t i = 0; i < workbook.Sheets().Count(); ++i)
         sheets.push_back(sheet_to_json(workbook.Sheets().Items(i)));
     json["sheets"] = std::move(sheets);
+    if (workbook.Names().Count() > 0) json["names"] = names_to_json(workbook);
     return json;
 }
 

@@ -90,5 +90,8 @@ void read_page_setup(xls::TPageSetup& setup, const Json& json, const std::string
 void read_images(xls::TSheet& sheet, const Json& json, const std::string& path);
 void read_comments(xls::TSheet& sheet, const Json& json, const std::string& path);
 void read_validations(xls::TSheet& sheet, const Json& json, const std::string& path);
+// The names of constants and formulas ("names" of the document); after the sheets, which local names
+// name.
+void read_names(xls::TWorkbook& workbook, const Json& document);
 
 }  // namespace xlstool::json_form

@@ -369,7 +369,8 @@ void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& p
 }  // namespace
 
 void json_to_workbook(const nlohmann::json& document, xls::TXLSFile& file) {
-    json_form::check_keys(document, "", {"date_1904", "protected", "protection_hash", "palette", "sheets"});
+    json_form::check_keys(document, "",
+                          {"date_1904", "protected", "protection_hash", "palette", "sheets", "names"});
     file.Clear();
     xls::TWorkbook& workbook = file.Workbook();
     workbook.Date1904 = json_form::bool_member(document, "date_1904", "", false);
@@ -400,6 +401,7 @@ void json_to_workbook(const nlohmann::json& document, xls::TXLSFile& file) {
             fail(path, json_form::bytes_to_utf8(error.what()));
         }
     }
+    json_form::read_names(workbook, document);
 }
 
 }  // namespace xlstool

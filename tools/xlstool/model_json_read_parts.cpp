@@ -1,10 +1,13 @@
-// The page setup, pictures, comments and data validations of a sheet in the JSON form of
-// docs/xls-json.md (xlstool json2xls).
+// The page setup, pictures, comments and data validations of a sheet, and the workbook's names of
+// constants and formulas, in the JSON form of docs/xls-json.md (xlstool json2xls).
 #include <limits>
 
 #include "model_json_parts.hpp"
 #include "xls/basics/easy_stream.hpp"
+#include "xls/basics/xls_error.hpp"
 #include "xls/biff/workbook_parts.hpp"
+#include "xls/formula/formula_parser.hpp"
+#include "xls/links/link_table.hpp"
 
 namespace xlstool::json_form {
 
@@ -198,6 +201,46 @@ void read_validations(xls::TSheet& sheet, const Json& json, const std::string& p
         for (auto [key, field] : {std::pair{"formula1", &v.Formula1}, std::pair{"formula2", &v.Formula2}}) {
             *field = bytes_member(item, key, where);
             if (!field->empty() && (*field)[0] == '=') field->erase(0, 1);
+        }
+    }
+}
+
+void read_names(xls::TWorkbook& workbook, const Json& document) {
+    const Json* names = member(document, "names");
+    if (names == nullptr) return;
+    if (!names->is_array()) fail("names", "an array expected");
+    // The writer compiles the formulas only when it saves; a trial compile here names the entry whose
+    // formula it would refuse. Names the trial does not know yet compile as names all the same.
+    xls::TXLSLinkTable links;
+    for (std::int32_t s = 0; s < workbook.Sheets().Count(); ++s)
+        links.Internal().AddSheetName(workbook.Sheets().Items(s).Name());
+    links.PrepareInternalSheets();
+    xls::TXLSFormulaParser compiler(links);
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        const Json& item = (*names)[i];
+        const std::string where = at("names", i);
+        check_keys(item, where, {"name", "formula", "sheet"});
+        if (member(item, "name") == nullptr) fail(where, "\"name\" expected");
+        const std::u16string name = utf8_to_utf16(text_member(item, "name", where));
+        std::string formula = bytes_member(item, "formula", where);
+        if (!formula.empty() && formula[0] == '=') formula.erase(0, 1);
+        if (formula.empty()) fail(where + ".formula", "the name's formula expected");
+        std::int32_t sheet = -1;
+        if (member(item, "sheet") != nullptr) {
+            const std::u16string sheet_name = utf8_to_utf16(text_member(item, "sheet", where));
+            for (std::int32_t s = 0; s < workbook.Sheets().Count() && sheet < 0; ++s)
+                if (workbook.Sheets().Items(s).Name() == sheet_name) sheet = s;
+            if (sheet < 0) fail(where + ".sheet", "no sheet is named \"" + utf16_to_utf8(sheet_name) + "\"");
+        }
+        try {
+            compiler.Compile(formula);
+        } catch (const xls::EXLSError& error) {
+            fail(where + ".formula", bytes_to_utf8(error.what()));
+        }
+        try {
+            workbook.Names().Add(name, formula, sheet);
+        } catch (const xls::EXLSError& error) {
+            fail(where, bytes_to_utf8(error.what()));
         }
     }
 }
