@@ -254,6 +254,12 @@ class XlrdReadsWhatJson2xlsWrote(Files):
             target = link.textmark if link.type == "workbook" else link.url_or_path
             self.assertEqual(target, cell["hyperlink"])
 
+    def test_names_of_constants_and_formulas(self):
+        names = {n.name: n for n in self.book.name_obj_list if not n.builtin}
+        rate, net = names["Ставка"], names["Нетто"]
+        self.assertEqual((rate.scope, rate.result.kind, rate.result.value), (-1, xlrd.oNUM, 0.2))
+        self.assertEqual((net.scope, net.result.text), (1, "Смета!$B$5*(1.0-Ставка)"))
+
     def test_comments(self):
         sheet, doc = self.sheet()
         for comment in doc["comments"]:
@@ -384,6 +390,18 @@ class Failures(Files):
              "IN: sheets[0].rows[2]: a second entry for row 4 (the first is sheets[0].rows[0])"),
             ('{"sheets": [{"name": "S", "comments": [{"ref": "B3", "text": "a"}, {"ref": "B3", "text": "b"}]}]}',
              "IN: sheets[0].comments[1]: a second comment for the cell B3"),
+            ('{"sheets": [{"name": "S"}], "names": {}}', "IN: names: an array expected"),
+            ('{"sheets": [{"name": "S"}], "names": [{"formula": "1"}]}', "IN: names[0]: \"name\" expected"),
+            ('{"sheets": [{"name": "S"}], "names": [{"name": "Rate", "formula": "1"}, {"name": "a b", "formula": "1"}]}',
+             "IN: names[1]: Invalid range name: a b."),
+            ('{"sheets": [{"name": "S"}], "names": [{"name": "Rate"}]}',
+             "IN: names[0].formula: the name's formula expected"),
+            ('{"sheets": [{"name": "S"}], "names": [{"name": "Rate", "formula": "1+"}]}',
+             "IN: names[0].formula: Invalid formula. 1+"),
+            ('{"sheets": [{"name": "S"}], "names": [{"name": "Rate", "formula": "1", "sheet": "Итог"}]}',
+             "IN: names[0].sheet: no sheet is named \"Итог\""),
+            ('{"sheets": [{"name": "S"}], "names": [{"name": "Rate", "formula": "1", "scope": 0}]}',
+             "IN: names[0]: unknown property \"scope\""),
             ('{"sheets": []}', "There are no sheets in the workbook."),
         ]
         for text, message in cases:
