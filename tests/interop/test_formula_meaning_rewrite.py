@@ -5,11 +5,13 @@ Each case is a workbook made by an independent writer: xlwt (its own formula com
 parenthesis tokens, tInt constants and SUMX2MY2 as a fixed-argument tFunc) and LibreOffice (from a small
 .fods with named expressions: "Rate" = 0.2 and a name computed from a cell and "Rate"). xls_rewrite reads it
 with our library and saves it again; LibreOffice computes both files, and the values it shows must be the
-same. The rewritten formula texts are checked where the grouping is the point.
+same. The rewritten formula texts are checked where the grouping is the point. LibreOffice's workbook also
+goes through xlstool xls2json and json2xls, whose "names" carry the named expressions.
 
-Needs KS6_BIN (the folder with xls_rewrite); run with /usr/bin/python3.
+Needs KS6_BIN (the folder with xls_rewrite and xlstool); run with /usr/bin/python3.
 """
 import csv
+import json
 import os
 import shutil
 import subprocess
@@ -20,6 +22,7 @@ import xlwt
 
 BIN = os.environ.get("KS6_BIN", "")
 REWRITE = os.path.join(BIN, "xls_rewrite")
+XLSTOOL = os.path.join(BIN, "xlstool")
 CSV_FILTER = "csv:Text - txt - csv (StarCalc):44,34,76"  # the first sheet, UTF-8
 
 # (formula in xlwt's syntax, the text our decoder must give) on row 2 over A1=10, B1=2, C1=3.
@@ -103,10 +106,19 @@ class FormulaMeaningThroughARewrite(unittest.TestCase):
                                   capture_output=True, text=True, timeout=120)
             assert done.returncode == 0, done.stderr
             cls.listing[stem] = done.stdout.splitlines()
+        done = subprocess.run([XLSTOOL, "xls2json", os.path.join(cls.dir, "lo.xls")],
+                              capture_output=True, timeout=120)
+        assert done.returncode == 0, done.stderr
+        cls.document = json.loads(done.stdout.decode("utf-8"))
+        with open(os.path.join(cls.dir, "lo.json"), "wb") as f:
+            f.write(done.stdout)
+        done = subprocess.run([XLSTOOL, "json2xls", os.path.join(cls.dir, "lo.json"),
+                               os.path.join(cls.dir, "lo-json.xls")], capture_output=True, timeout=120)
+        assert done.returncode == 0, done.stderr
         cls.csv_dir = os.path.join(cls.dir, "csv")
         cls.soffice(CSV_FILTER, cls.csv_dir,
                     [os.path.join(cls.dir, name) for name in
-                     ("xlwt.xls", "xlwt-rewritten.xls", "lo.xls", "lo-rewritten.xls")])
+                     ("xlwt.xls", "xlwt-rewritten.xls", "lo.xls", "lo-rewritten.xls", "lo-json.xls")])
 
     @classmethod
     def tearDownClass(cls):
@@ -122,14 +134,14 @@ class FormulaMeaningThroughARewrite(unittest.TestCase):
         with open(os.path.join(self.csv_dir, stem + ".csv"), encoding="utf-8") as f:
             return list(csv.reader(f))
 
-    def check(self, stem, formulas):
-        before, after = self.values(stem), self.values(stem + "-rewritten")
+    def check(self, stem, formulas, after_stem=None):
+        before, after = self.values(stem), self.values(after_stem or stem + "-rewritten")
         self.assertEqual(len(before[1]), len(formulas))
         for col, (text, decoded) in enumerate(formulas):
             with self.subTest(formula=text):
                 self.assertNotIn("Err", before[1][col])
                 self.assertEqual(after[1][col], before[1][col])
-                if decoded is not None:
+                if decoded is not None and after_stem is None:
                     self.assertIn(f"Data!R1C{col}: ={decoded}", self.listing[stem])
 
     def test_xlwt_formulas_compute_the_same(self):
@@ -141,6 +153,14 @@ class FormulaMeaningThroughARewrite(unittest.TestCase):
     def test_names_of_constants_and_formulas_are_kept(self):
         for _, _, line in FODS_NAMES:
             self.assertIn(line, self.listing["lo"])
+
+    def test_names_go_through_the_json_form(self):
+        # "Rate [-1]: =0,2" in the listing is {"name": "Rate", "formula": "0,2"} in the document.
+        expected = [{"name": line.split(" ")[0], "formula": line.split(": =", 1)[1]} for _, _, line in FODS_NAMES]
+        # LibreOffice writes its names in alphabetical order.
+        self.assertEqual(sorted(self.document.get("names", []), key=lambda n: n["name"]),
+                         sorted(expected, key=lambda n: n["name"]))
+        self.check("lo", FODS_FORMULAS, after_stem="lo-json")
 
 
 if __name__ == "__main__":
