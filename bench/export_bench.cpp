@@ -30,7 +30,6 @@
 
 #include "bench/export_estimate.hpp"
 #include "bench/export_timing.hpp"
-#include "bench/peak_memory.hpp"
 #include "composer/workbook_io.hpp"
 #include "estimate/ansi_text.hpp"
 #include "estimate/book_catalogue.hpp"
@@ -41,6 +40,7 @@
 #include "platform/code_page.hpp"
 #include "platform/files.hpp"
 #include "platform/locale_settings.hpp"
+#include "platform/memory.hpp"
 #include "plugin/export_command.hpp"
 #include "xls/basics/code_page.hpp"
 #include "xls/model/cells.hpp"
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
             estimate = host::ParseEstimate(json, "generated estimate", "");
         }
         const double setup = bench::Span::Between(generating, bench::Moment::Now()).wall;
-        const std::size_t setup_peak = bench::PeakResidentBytes();
+        const std::size_t setup_peak = platform::peak_resident_bytes();
         std::printf(
             "export_bench: %d positions, %d section headings, %d result lines, %zu rows; %zu acts "
             "(%d..%d), the last active\n",
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
         for (int run = 0; run < options.runs; ++run) {
             last = export_once(estimate, options.template_file, ui);
             Stages stages = stages_of(last);
-            export_peak = std::max(export_peak, bench::PeakResidentBytes());
+            export_peak = std::max(export_peak, platform::peak_resident_bytes());
             const std::string output = platform::native_path(ui.ShellRequests().back().file);
             output_bytes = std::filesystem::file_size(output);
             if (!options.keep) std::filesystem::remove(output);
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
                 file.Workbook().Sheets().Items(0).Columns().AutoFitColumns(0, 47, 10000, 0, 65535);
                 stages.autofit = bench::Span::Between(saved, bench::Moment::Now());
             }
-            writer_peak = std::max(writer_peak, bench::PeakResidentBytes());
+            writer_peak = std::max(writer_peak, platform::peak_resident_bytes());
             if (!options.keep) std::filesystem::remove(writer_file);
             runs.push_back(stages);
         }
