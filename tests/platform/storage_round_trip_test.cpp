@@ -180,7 +180,7 @@ TEST(StorageStream, ReadsAcrossSectorsFromAnyPosition) {
                 ASSERT_EQ(stream->seek(static_cast<std::int64_t>(start), platform::SeekOrigin::Begin), start);
                 std::vector<std::uint8_t> got(length);
                 got.resize(stream->read(got));
-                const std::size_t end = std::min<std::size_t>(expected.size(), start + length);
+                const std::size_t end = std::min(expected.size(), static_cast<std::size_t>(start) + length);
                 EXPECT_EQ(got,
                           std::vector<std::uint8_t>(expected.begin() + static_cast<std::ptrdiff_t>(start),
                                                     expected.begin() + static_cast<std::ptrdiff_t>(end)));
