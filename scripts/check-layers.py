@@ -44,6 +44,12 @@ OS_ALLOWED = {
     "tests/win32/": "tests the win32 backend against Windows itself",
 }
 
+# Folders inside a layer that stand alone: they include only themselves and the files listed. The
+# compound-document implementation of the posix backend is built beside ole32 in the Windows tests.
+ISLANDS = {
+    "platform/posix/cfb/": ("platform/posix/cfb/", "platform/byte_order.hpp"),
+}
+
 SOURCE_SUFFIXES = (".cpp", ".hpp", ".h", ".cc", ".c")
 
 
@@ -186,6 +192,10 @@ def main():
                     break
             else:
                 problems.append(f"{where}: includes \"{name}\", which is no file of the project")
+                continue
+            island = next((allowed for folder, allowed in ISLANDS.items() if path.startswith(folder)), None)
+            if island is not None and not candidate.startswith(island):
+                problems.append(f"{where}: {os.path.dirname(path)}/ stands alone but includes {candidate}")
                 continue
             theirs = layer_of(candidate)
             if own is None or theirs is None or theirs in reachable[own]:

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "model_json.hpp"
+#include "tools/xlstool/model_json.hpp"
 #include "xls/model/xls_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -11,11 +11,11 @@ trap 'rm -rf "$work"' EXIT
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
 cp "$root/tests/package_consumer/CMakeLists.txt" "$root/tests/package_consumer/main.cpp" "$work/"
 cmake -S "$work" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
-  -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/configure.log"
-cmake --build "$work/build" >"$work/build.log" || { cat "$work/build.log"; exit 1; }
+  -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
+cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
 
 "$work/build/change_cell" "$root/Template/Excel/КС6-Простыня.xls" "$work/changed.xls" "Изменено"
 /usr/bin/python3 - "$root/Template/Excel/КС6-Простыня.xls" "$work/changed.xls" <<'PY'
