@@ -33,6 +33,7 @@ packages_of() {
 }
 
 if [ "${1:-}" = --list ]; then
+  packages_of "${2:-}" >/dev/null || exit 2
   packages_of "${2:-}" | sort -u
   exit
 fi
@@ -41,6 +42,7 @@ fi
 wanted=()
 russian_locale=0
 for group in "$@"; do
+  packages_of "$group" >/dev/null || exit 2
   mapfile -t listed < <(packages_of "$group")
   wanted+=("${listed[@]}")
   [ "$group" = build ] || [ "$group" = win32 ] || russian_locale=1

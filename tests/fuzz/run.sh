@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer on) and runs
-# each for a bounded time on its seed corpus (corpus/<target>/). What a run finds goes to a scratch
+# each for a bounded time on its seed corpus (corpus/<target>/). A build folder configured with KS6_FUZZ
+# already (the test command's build-asan) is used as it is; any other is configured here. What a run finds goes to a scratch
 # folder, so the committed corpus stays as it is; a crash input is kept in the build folder, and the run
 # goes on with the next target and fails at the end. A crash input belongs in crashes/<target>/, where
 # CTest replays it on every run.
@@ -18,8 +19,11 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKS6_FUZZ=ON -DKS6_SANITIZE=ON -DKS6_TESTS=OFF -DKS6_WERROR=ON "${launcher[@]}" >/dev/null
+if ! grep -qx 'KS6_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DKS6_FUZZ=ON -DKS6_SANITIZE=ON -DKS6_TESTS=OFF -DKS6_WERROR=ON \
+    "${launcher[@]}" >/dev/null
+fi
 programs=()
 for target in "${targets[@]}"; do programs+=("${target}_fuzz"); done
 cmake --build "$build" --target "${programs[@]}" -j "${KS6_FUZZ_JOBS:-2}" >"$build/fuzz-build.log" 2>&1 ||
