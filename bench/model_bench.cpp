@@ -43,7 +43,9 @@ void* operator new(std::size_t size) {
     return static_cast<char*>(block) + 16;
 }
 
-void operator delete(void* pointer) noexcept {
+// Not inlined: where GCC inlines it into a caller that knows the block, it takes "pointer - 16" for an
+// access before that block (a false -Warray-bounds).
+[[gnu::noinline]] void operator delete(void* pointer) noexcept {
     if (pointer == nullptr) return;
     void* block = static_cast<char*>(pointer) - 16;
     const std::size_t size = *static_cast<std::size_t*>(block);
