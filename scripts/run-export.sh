@@ -8,8 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 
-stage "packages"
-scripts/install-deps.sh build
+scripts/install-deps.sh build  # prints its own line
 
 build=${KS6_BUILD_DIR:-build}
 stage "build: the plug-in library, the simulated host and the template (in $build)"
