@@ -17,10 +17,6 @@ namespace xls {
 
 namespace {
 
-constexpr std::uint8_t kErrorInvalidFormula = 8;
-constexpr std::uint8_t kErrorInvalidFunction = 9;
-constexpr std::uint8_t kErrorStringLength = 10;
-
 // The library's own priorities: "/" binds tighter than "*", "&" as tightly as "+" and "-".
 struct OperatorEntry {
     std::string_view text;
