@@ -58,7 +58,7 @@ std::uint32_t TCFileStream::GetPosition() {
 
 void TCFileStream::SeekTo(std::uint32_t position) {
     // Seek takes a signed 32-bit offset, so a target of 2 GB or more becomes negative and is not reached.
-    if (Seek(static_cast<std::int32_t>(position), 0) != position) throw ECFileError(6);
+    if (Seek(static_cast<std::int32_t>(position), 0) != position) throw ECFileError(kCFileCannotSeek);
 }
 
 bool TCFileStream::WriteByte(std::uint8_t value) {
