@@ -3,6 +3,7 @@
 #include "xls/biff/writer.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -45,6 +46,16 @@ bool sheet_name_less(const std::string& a, const std::string& b) {
     if (la != lb)
         return std::lexicographical_compare(la.begin(), la.end(), lb.begin(), lb.end(), as_unsigned);
     return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), as_unsigned);
+}
+
+// The failure of a write, carrying what the platform said about it.
+[[noreturn]] void fail_with_cause(const std::exception_ptr& cause, const std::string& message) {
+    if (!cause) throw std::runtime_error(message);
+    try {
+        std::rethrow_exception(cause);
+    } catch (...) {
+        std::throw_with_nested(std::runtime_error(message));
+    }
 }
 
 }  // namespace
@@ -185,8 +196,8 @@ void TXLSWriter::flush_output() {
     if (stream_ == nullptr || !password_.empty() || output_.empty()) return;
     const auto size = static_cast<std::uint32_t>(output_.size());
     if (stream_->Write(output_.data(), size) != size)
-        throw std::runtime_error("Can not write " + std::to_string(size) +
-                                 " bytes to the Workbook stream at " + std::to_string(flushed_));
+        fail_with_cause(stream_->LastFailure(), "Can not write " + std::to_string(size) +
+                                                    " bytes to the Workbook stream at " + std::to_string(flushed_));
     flushed_ += size;
     output_.clear();
 }
@@ -200,7 +211,7 @@ void TXLSWriter::patch_dword(std::size_t position, std::uint32_t value) {
     const bool written = stream_->WriteDWord(value);
     stream_->SeekTo(static_cast<std::uint32_t>(flushed_));
     if (!written)
-        throw std::runtime_error("Can not patch the Workbook stream at " + std::to_string(position));
+        fail_with_cause(stream_->LastFailure(), "Can not patch the Workbook stream at " + std::to_string(position));
 }
 
 void TXLSWriter::write_workbook() {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -76,9 +77,13 @@ public:
     bool WriteBytes(const std::uint8_t* buffer, std::uint32_t count);  // false for an absent buffer
     bool ReadWord(std::uint16_t& value);
     bool ReadBytes(std::uint8_t* buffer, std::uint32_t count);  // true when at least one byte was read
+    // What the platform raised when a transfer last failed (a count of 0 says only that it failed), for
+    // the caller to carry as the cause of its own error; empty when none failed.
+    std::exception_ptr LastFailure() const { return last_failure_; }
 
 private:
     std::unique_ptr<platform::StorageStream> stream_;
+    std::exception_ptr last_failure_;
 };
 
 class TCFileStorage : public TCFileItem {

@@ -26,6 +26,7 @@ std::uint32_t TCFileStream::Read(std::uint8_t* buffer, std::uint32_t count) {
     try {
         return stream_->read(std::span(buffer, count));
     } catch (const platform::StorageError&) {
+        last_failure_ = std::current_exception();
         return 0;
     }
 }
@@ -35,6 +36,7 @@ std::uint32_t TCFileStream::Write(const std::uint8_t* buffer, std::uint32_t coun
     try {
         return stream_->write(std::span(buffer, count));
     } catch (const platform::StorageError&) {
+        last_failure_ = std::current_exception();
         return 0;
     }
 }
