@@ -47,8 +47,9 @@ bool regular_file_exists(const std::string& native) {
     return ::stat(native.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-std::string quote(const std::string& text) {
-    return "\"" + text + "\"";
+// A native path (UTF-8) as messages name it: in the ANSI code page, as every text of the system is.
+std::string quote(const std::string& native) {
+    return "\"" + from_utf16(ansi_code_page(), utf8_to_utf16(native)) + "\"";
 }
 
 std::string system_message(int error) {

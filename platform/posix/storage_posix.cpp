@@ -13,6 +13,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/code_page.hpp"
 #include "platform/files.hpp"
 #include "platform/posix/cfb/document.hpp"
 #include "platform/storage.hpp"
@@ -24,8 +25,9 @@ std::string system_message(int error) {
     return std::system_category().message(error);
 }
 
-std::string quote(const std::string& text) {
-    return "\"" + text + "\"";
+// A native path (UTF-8) as messages name it: in the ANSI code page, as every text of the system is.
+std::string quote(const std::string& native) {
+    return "\"" + from_utf16(ansi_code_page(), utf8_to_utf16(native)) + "\"";
 }
 
 class FileHandle {
