@@ -76,7 +76,7 @@ class SaveFailures(unittest.TestCase):
              "File protection password must have 0-15 characters.\n"),
             ("no sheets", {"sheets": []}, [], "There are no sheets in the workbook.\n"),
             ("formula", workbook([{"ref": "A1", "value": 1, "formula": 'LEN("' + long_text + '")'}]), [],
-             "String constants in formula must have a length 0..255.\n"),
+             'Invalid formula. LEN("' + long_text + '")\n'),
         ]:
             with self.subTest(name):
                 self.assertEqual(self.json2xls(self.write_json("new.json", document), self.target, *options),
@@ -89,8 +89,8 @@ class SaveFailures(unittest.TestCase):
                                   shell_prefix="ulimit -f 128; trap '' XFSZ;")
         self.assertEqual(code, 1, err)
         self.assertRegex(err, r"^Can not write \d+ bytes to the Workbook stream at \d+\n  caused by: "
-                              + re.escape('"' + self.target + '" (its new content): writing "' + self.target
-                                          + '" (its new content) at offset ') + r"\d+ failed: File too large\n$")
+                              + re.escape('writing "' + self.target + '" (its new content) at offset ')
+                              + r"\d+ failed: File too large\n$")
         self.assert_untouched()
 
     def test_a_full_file_system(self):
@@ -108,7 +108,9 @@ class SaveFailures(unittest.TestCase):
         if done.returncode == 99:
             self.skipTest("no tmpfs can be mounted here: " + done.stderr.decode())
         self.assertEqual(done.stdout.decode(), "status 1\nsame\nout.xls\n", done.stderr.decode())
-        self.assertIn("No space left on device", done.stderr.decode())
+        self.assertRegex(done.stderr.decode(), r"^Can not write \d+ bytes to the Workbook stream at \d+\n"
+                                               r"  caused by: writing \".*/out\.xls\" \(its new content\) at "
+                                               r"offset \d+ failed: No space left on device\n$")
 
     def test_a_save_killed_midway_leaves_the_old_file(self):
         big = self.write_json("big.json", numbers(400000))
