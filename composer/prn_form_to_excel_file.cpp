@@ -130,8 +130,10 @@ bool TPrnFormToExcelFile::Execute(ProgressBar* window) {
         fill_requisites();
         fill_title();
         set_header_footer();
-    } catch (const std::exception&) {
-        // The composer's contract: a failed build is a false result, and ErrorText keeps what it had.
+    } catch (const std::exception& e) {
+        // A failed build is a false result; the reason joins the error text, so that the failure box says
+        // why and not only that the export failed.
+        AppendError(xls::message_with_causes(e, std::string(1, kCR)));
         return false;
     }
     return save();
@@ -147,7 +149,7 @@ bool TPrnFormToExcelFile::save() {
         });
     } catch (const std::exception& e) {
         // Nothing was written; the user learns why, with the system's own reason.
-        AppendError(ansi_text("ОШИБКА: ") + xls::message_with_causes(e, std::string(1, kCR)));
+        AppendError(xls::message_with_causes(e, std::string(1, kCR)));
         return false;
     }
     return true;

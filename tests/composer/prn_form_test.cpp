@@ -231,7 +231,7 @@ TEST_F(Composed, RunsAreNumberedBesideTheEstimate) {
     EXPECT_TRUE(platform::file_exists(folder_.File("Объект2.xls")));
 }
 
-TEST(ComposerFailure, HostFailureAfterTheCheckIsAFalseResultWithoutText) {
+TEST(ComposerFailure, HostFailureAfterTheCheckIsAFalseResultWithItsReason) {
     const ScratchFolder folder;
     composer_test::write_template(folder.File("t.xls"));
     Estimate estimate(folder);
@@ -241,7 +241,7 @@ TEST(ComposerFailure, HostFailureAfterTheCheckIsAFalseResultWithoutText) {
     table->columns.erase("NUMBER");
     composer.SetResultTable(table);
     EXPECT_FALSE(composer.Execute(nullptr));
-    EXPECT_EQ(composer.ErrorText(), "");
+    EXPECT_EQ(composer.ErrorText(), "table KS6_TABLE: unknown column NUMBER");
     EXPECT_FALSE(platform::file_exists(folder.File("Объект1.xls")));
 }
 
@@ -347,7 +347,7 @@ TEST(ComposerFailure, AFailedSaveSaysWhy) {
     configure(composer, folder.File("t.xls"), estimate);
     EXPECT_FALSE(composer.Execute(nullptr));
     const std::string native = platform::native_path(target);
-    EXPECT_EQ(composer.ErrorText(), cp("ОШИБКА: ") + "Can not create a file\r" +
+    EXPECT_EQ(composer.ErrorText(), "Can not create a file\r" +
                                         xls::from_utf16(platform::utf8_to_utf16(
                                             "cannot write \"" + native + "\": no new file can be made in \"" +
                                             native.substr(0, native.rfind('/')) +

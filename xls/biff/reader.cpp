@@ -1,6 +1,7 @@
 // TXLSReader: opening the document, the main loop with its look-ahead, and the dispatch by record type.
 #include "xls/biff/reader.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -128,10 +129,11 @@ TPtgParser& TXLSReader::decoder() {
 }
 
 void TXLSReader::charge_range_cells(std::uint64_t cells) {
+    const std::uint64_t limit = std::max(kMaxRangeCells, std::uint64_t{stream_size_} / kMinRangeCellBytes);
     range_cells_ += cells;
-    if (range_cells_ > kMaxRangeCells)
+    if (range_cells_ > limit)
         throw std::runtime_error("Error: merged areas and hyperlinks of the file cover more than " +
-                                 std::to_string(kMaxRangeCells) + " cells");
+                                 std::to_string(limit) + " cells");
 }
 
 void TXLSReader::dispatch() {
@@ -163,6 +165,12 @@ void TXLSReader::dispatch() {
             break;
         case kPASSWORD:
             read_password();
+            break;
+        case kPROTECT:
+            read_protect();
+            break;
+        case kDATEMODE:
+            read_datemode();
             break;
         case kFEATHEADR:
             read_feat_header();
@@ -248,6 +256,10 @@ void TXLSReader::dispatch() {
             break;
         case kPANE:
             read_pane();
+            break;
+        case kHORIZONTALPAGEBREAKS:
+        case kVERTICALPAGEBREAKS:
+            read_page_breaks();
             break;
         case kSCL:
             read_scl();

@@ -78,7 +78,7 @@ void TXLSReader::set_number(std::uint16_t row, std::uint16_t column, std::uint16
     if (xf < workbook().XFs().Count()) {
         cell.SetXFIndex(xf);
         if (xf_class(xf) == FormatClass::Date) {
-            cell.SetValue(Variant::FromDate(StoredDayToDate(number.ToNumber())));
+            cell.SetValue(Variant::FromDate(StoredDayToDate(number.ToNumber(), workbook().Date1904)));
             return;
         }
     }
@@ -104,7 +104,7 @@ void TXLSReader::apply_xf(TCell& cell, std::uint16_t xf) {
     if (xf_class(xf) != FormatClass::Date) return;
     const Variant value = cell.Value();
     if (!value.IsNumeric()) return;
-    cell.SetValue(Variant::FromDate(StoredDayToDate(value.ToNumber())));
+    cell.SetValue(Variant::FromDate(StoredDayToDate(value.ToNumber(), workbook().Date1904)));
 }
 
 void TXLSReader::read_dimensions() {

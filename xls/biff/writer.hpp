@@ -59,9 +59,10 @@ void write_sst(std::vector<std::uint8_t>& out, const SharedStrings& strings);
 // when the text is empty or the kind is unknown.
 std::vector<std::uint8_t> hyperlink_body(std::u16string_view text, std::uint8_t kind);
 
-// A date (days since 30.12.1899) as the 1900-system serial number of the file, which counts the
-// fictitious 29.02.1900: 1900-02-28 is 59, 1900-03-01 is 61.
-double date_to_serial(double date);
+// A date (days since 30.12.1899) as the serial number of the file: in the 1900 system, which counts the
+// fictitious 29.02.1900, 1900-02-28 is 59 and 1900-03-01 is 61; in the 1904 system 1904-01-02 is 1. A
+// time without a date is its fraction of a day in both.
+double date_to_serial(double date, bool date1904 = false);
 
 // Where a pixel offset from the corner of a start row (column) lands: the row (column) and the offset in
 // it, in 1/256 of the row height (1/1024 of the column width).

@@ -64,10 +64,11 @@ void TXLSWriter::write_globals() {
     for (std::int32_t i = 0; i < workbook_.Sheets().Count(); ++i) WriteWord(static_cast<std::uint16_t>(i));
     end_record(tabid);
 
-    if (workbook_.ProtectionHash != 0) {
+    if (workbook_.IsProtected()) {
         write_word_record(kPROTECT, 1);
         write_word_record(kWINDOWPROTECT, 0);
-        write_word_record(kPASSWORD, workbook_.ProtectionHash);
+        // A protection without a password has no PASSWORD record, as a spreadsheet writes it.
+        if (workbook_.ProtectionHash != 0) write_word_record(kPASSWORD, workbook_.ProtectionHash);
     } else {
         write_word_record(kWINDOWPROTECT, 0);
         write_word_record(kPROTECT, 0);
@@ -79,7 +80,7 @@ void TXLSWriter::write_globals() {
          std::initializer_list<std::uint16_t>{360, 15, 11340, 6795, 0x0038, 0, 0, 1, 600})
         WriteWord(value);
     write_word_record(kHIDEOBJ, 0);
-    write_word_record(kDATEMODE, 0);
+    write_word_record(kDATEMODE, workbook_.Date1904 ? 1 : 0);
 
     write_formats();
     write_boundsheets();
@@ -134,7 +135,7 @@ void TXLSWriter::write_boundsheets() {
         const std::size_t header = begin_record(kBOUNDSHEET);
         sheet_positions_.push_back(stream_position());
         WriteDWord(0);  // the stream position of the sheet's BOF, patched when the sheet is written
-        WriteByte(sheet.Visible ? 0 : 1);
+        WriteByte(sheet.VisibilityState());
         WriteByte(0);  // worksheet
         WriteByte(static_cast<std::uint8_t>(name.size()));
         WriteByte(0x01);
