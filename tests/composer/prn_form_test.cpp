@@ -347,11 +347,11 @@ TEST(ComposerFailure, AFailedSaveSaysWhy) {
     configure(composer, folder.File("t.xls"), estimate);
     EXPECT_FALSE(composer.Execute(nullptr));
     const std::string native = platform::native_path(target);
-    EXPECT_EQ(composer.ErrorText(), "Can not create a file\r" +
-                                        xls::from_utf16(platform::utf8_to_utf16(
-                                            "cannot write \"" + native + "\": no new file can be made in \"" +
-                                            native.substr(0, native.rfind('/')) +
-                                            "\" (No such file or directory)")));
+    EXPECT_EQ(composer.ErrorText(),
+              "Can not create a file\r" +
+                  xls::from_utf16(platform::utf8_to_utf16(
+                      "cannot write \"" + native + "\": no new file can be made in \"" +
+                      native.substr(0, native.rfind('/')) + "\" (No such file or directory)")));
 }
 
 }  // namespace

@@ -78,11 +78,15 @@ TEST(Registry, ACutFileIsReportedAndNeverWrittenOver) {
         std::string error;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"[HKEY_CURRENT_USER\\SOFTWARE\\A]\n\"X\"=dword:", ": line 2 has a dword value that is not 1 to 8 hexadecimal digits"},
-             {"[HKEY_CURRENT_USER\\SOFTWARE\\A]\n\"X\"=dword:0000001g\n", ": line 2 has a dword value that is not 1 to 8 hexadecimal digits"},
-             {"[HKEY_CURRENT_USER\\SOFTWARE\\A]\n\"X\"=\"C:\\\\Выгр", ": line 2 has a value of an unknown type"},
+             {"[HKEY_CURRENT_USER\\SOFTWARE\\A]\n\"X\"=dword:",
+              ": line 2 has a dword value that is not 1 to 8 hexadecimal digits"},
+             {"[HKEY_CURRENT_USER\\SOFTWARE\\A]\n\"X\"=dword:0000001g\n",
+              ": line 2 has a dword value that is not 1 to 8 hexadecimal digits"},
+             {"[HKEY_CURRENT_USER\\SOFTWARE\\A]\n\"X\"=\"C:\\\\Выгр",
+              ": line 2 has a value of an unknown type"},
              {"[HKEY_CURRENT_USER\\SOFTWARE\\A]\n\"XLPa", ": line 2 is not a key or a value"},
-             {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFT", ": line 3 opens a key but does not close it"},
+             {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFT",
+              ": line 3 opens a key but does not close it"},
          }) {
         SCOPED_TRACE(c.text);
         RegistryFile file;

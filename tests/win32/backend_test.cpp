@@ -120,7 +120,8 @@ TEST(Win32Storage, Ole32RefusalsNameTheFileAndTheCode) {
     }
     {
         auto writer = platform::create_docfile(folder.path("written.xls"));
-        const std::string refused = storage_error_of([&] { platform::open_docfile(folder.path("written.xls")); });
+        const std::string refused =
+            storage_error_of([&] { platform::open_docfile(folder.path("written.xls")); });
         EXPECT_TRUE(ends_with(refused, "(0x80030020)") || ends_with(refused, "(0x80030021)"))
             << refused;  // share, lock
     }

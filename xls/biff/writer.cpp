@@ -197,7 +197,8 @@ void TXLSWriter::flush_output() {
     const auto size = static_cast<std::uint32_t>(output_.size());
     if (stream_->Write(output_.data(), size) != size)
         fail_with_cause(stream_->LastFailure(), "Can not write " + std::to_string(size) +
-                                                    " bytes to the Workbook stream at " + std::to_string(flushed_));
+                                                    " bytes to the Workbook stream at " +
+                                                    std::to_string(flushed_));
     flushed_ += size;
     output_.clear();
 }
@@ -211,7 +212,8 @@ void TXLSWriter::patch_dword(std::size_t position, std::uint32_t value) {
     const bool written = stream_->WriteDWord(value);
     stream_->SeekTo(static_cast<std::uint32_t>(flushed_));
     if (!written)
-        fail_with_cause(stream_->LastFailure(), "Can not patch the Workbook stream at " + std::to_string(position));
+        fail_with_cause(stream_->LastFailure(),
+                        "Can not patch the Workbook stream at " + std::to_string(position));
 }
 
 void TXLSWriter::write_workbook() {
