@@ -62,6 +62,7 @@ void TXLSReader::ReadDocument(TCFile& document, std::u16string_view password, co
         TBIFFStream stream(*workbook_stream);
         stream_ = &stream;
         stream.Rewind();
+        stream.SetStopAtZeroType(false);
         stream_size_ = stream.StreamSize();
         reserve_budget_ = stream_size_ / kMinCellBytes;
         shared_string_ids_owner_ = nullptr;
@@ -90,6 +91,11 @@ bool TXLSReader::fetch() {
         return true;
     }
     if (!stream_->ReadRecord()) return false;
+    // Zero bytes where a record header belongs end the workbook only after the EOF of its last
+    // substream; inside a substream such a record is skipped by its length like any unknown record.
+    if (stream_->Record().Type() == 0 && depth_ == 0 && globals_done_ &&
+        sheet_index_ >= workbook().Sheets().Count())
+        return false;
     consumed_ = false;
     retries_ = 0;
     if (progress_)
@@ -201,6 +207,9 @@ void TXLSReader::dispatch() {
             break;
         case kLABEL:
             read_label();
+            break;
+        case kRSTRING:
+            read_rstring();
             break;
         case kBLANK:
             if (options_.ReadBlankCells) read_blank();

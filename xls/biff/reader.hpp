@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,11 @@ private:
     void read_mulrk();
     void read_labelsst();
     void read_label();
+    void read_rstring();
+    // Formatting runs of 4 bytes ([MS-XLS] 2.5.129 FormatRun) as a rich-text run descriptor over a
+    // text of length characters; runs in the cell's own font add no entry.
+    std::string sst_runs_to_descriptor(std::span<const std::uint8_t> runs, std::size_t length,
+                                       std::int32_t base_font);
     void read_blank();
     void read_mulblank();
     void read_boolerr();

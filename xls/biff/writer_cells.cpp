@@ -1,5 +1,6 @@
 // TXLSWriter: the cell records - FORMULA with its cached result and STRING, BLANK, NUMBER, LABELSST and
 // BOOLERR - one per cell in the order of the sheet's cell collection.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -128,11 +129,22 @@ void TXLSWriter::write_formula(const TCell& cell, std::uint16_t xf, const std::s
     const std::u16string text =
         value.Type() == VarType::OleStr ? value.OleStrValue() : to_utf16(value.StringValue());
     if (text.empty()) return;
-    const std::size_t string_header = begin_record(kSTRING);
+    // STRING ([MS-XLS] 2.4.268) holds an XLUnicodeString; characters that do not fit its 8224 bytes go
+    // on in CONTINUE records, each opening with the option byte of the characters it carries.
+    std::size_t string_header = begin_record(kSTRING);
     WriteWord(static_cast<std::uint16_t>(text.size()));
     WriteByte(0x01);
-    for (char16_t c : text) WriteWord(c);
-    end_record(string_header);
+    std::size_t room = (kMaxRecordData - 3) / 2;
+    for (std::size_t done = 0;;) {
+        const std::size_t count = std::min(room, text.size() - done);
+        for (std::size_t i = done; i < done + count; ++i) WriteWord(text[i]);
+        done += count;
+        end_record(string_header);
+        if (done == text.size()) break;
+        string_header = begin_record(kCONTINUE);
+        WriteByte(0x01);
+        room = (kMaxRecordData - 1) / 2;
+    }
 }
 
 }  // namespace xls

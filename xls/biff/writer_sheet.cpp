@@ -27,6 +27,8 @@ std::uint16_t column_width_units(double characters) {
     return static_cast<std::uint16_t>(std::clamp(units, 0.0, 65535.0));
 }
 
+}  // namespace
+
 std::u16string header_text(std::u16string_view left, std::u16string_view center, std::u16string_view right) {
     std::u16string text;
     if (!left.empty()) text.append(u"&L").append(left);
@@ -34,8 +36,6 @@ std::u16string header_text(std::u16string_view left, std::u16string_view center,
     if (!right.empty()) text.append(u"&R").append(right);
     return text;
 }
-
-}  // namespace
 
 void TXLSWriter::write_sheet(std::int32_t sheet_index) {
     const TSheet& sheet = workbook_.Sheets().Items(sheet_index);
