@@ -12,8 +12,6 @@ namespace xls {
 
 namespace {
 
-constexpr std::uint8_t kErrorFormulaNotRecognized = 13;
-
 constexpr std::uint32_t kExplicitList = 1u << 7;
 constexpr std::uint32_t kAllowBlank = 1u << 8;
 constexpr std::uint32_t kSuppressDropDown = 1u << 9;
