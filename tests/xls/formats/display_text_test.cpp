@@ -80,7 +80,7 @@ TEST(DisplayText, NumberPatterns) {
            {number(0.25), 0, "0.00%", "25,00%"},
            {number(0.25), 9, "", "25%"},
            {number(-5), 0, "(#,##0_);(#,##0)", "(5)"},
-           {number(5), 0, "(#,##0_);(#,##0)", "5"},
+           {number(5), 0, "(#,##0_);(#,##0)", "5 "},
            {number(-5), 0, "#,##0", "-5"},
            {number(1234567.891), 0, "#,##0.00", "1\u00A0234\u00A0567,89"},
            {number(1234567), 3, "", "1\u00A0234\u00A0567"},
@@ -106,24 +106,21 @@ TEST(DisplayText, NumberPatterns) {
            {number(5), 0, "'#'0", "#5"},
            {number(5), 0, "[Red]0.0", "5,0"},
            {number(-5), 0, "0;[Red]-0", "-5"},   // the section's own "-", not a second one
-           {number(-5), 0, "0_);[Red]0", "-5"},  // a section without a sign keeps the value's
+           {number(-5), 0, "0_);[Red]0", "5"},  // a section of its own shows no sign but its own
            {number(5), 0, "0\\ \\к\\г", "5 кг"},
-           {number(5), 0, "0_)", "5"},
-           {number(5), 0, "0_x", "5   x"},
+           {number(5), 0, "0_)", "5 "},
+           {number(5), 0, "0_x", "5 "},
            {number(5), 0, "**0", "5"}});
 }
 
 TEST(DisplayText, Fractions) {
     xls_test::SettingsGuard guard;
     check({{number(2.75), 12, "", "2 3/4"},
-           {number(2), 12, "", "2 "},
-           {number(0.3333), 13, "", " 1/3"},
+           {number(2), 12, "", "2    "},
+           {number(0.3333), 13, "", "  1/3 "},
            {number(3.14159), 13, "", "3 14/99"},
            {number(2.5), 0, "# ?/8", "2 4/8"},
-           {number(2.99), 12, "", "3 "}});  // a fraction that rounds up to one carries into the whole
-    const xls::NumberPattern three_quarters = xls::prepare_number_pattern(2.75, u"# ?/?");
-    EXPECT_EQ(three_quarters.pattern, u"# \"3/4\"");
-    EXPECT_EQ(xls::prepare_number_pattern(2, u"# ?/?").pattern, u"# \"\"");
+           {number(2.99), 12, "", "3    "}});  // a fraction that rounds up to one carries into the whole
 }
 
 TEST(DisplayText, FractionTextChoosesTheSmallestBestDenominator) {
@@ -171,16 +168,16 @@ TEST(DisplayText, Dates) {
            {number(evening), 20, "", "18:00"},
            {number(evening + 30.0 / 86400), 21, "", "18:00:30"},
            {number(30.0 / 86400), 45, "", "00:30"},  // minutes before seconds, not the month
-           {number(1.5 / 86400), 47, "", "00:01.5"},
+           {number(1.5 / 86400), 47, "", "00:01,5"},
            {number(1.5), 46, "", "36:00:00"},
            {number(1.5), 0, "[h]:mm", "36:00"},
            {number(1.5), 0, "[mm]", "2160"},
            {number(1.5), 0, "[ss]", "129600"},
            {number(march_15_2023), 0, "mmmmm", "М"},
-           {number(march_15_2023), 0, "dd mmmm yyyy", "15 Март 2023"},
+           {number(march_15_2023), 0, "dd mmmm yyyy", "15 марта 2023"},
            {number(march_15_2023), 0, "dddd, d mmm yy", "среда, 15 мар 23"},
            {number(march_15_2023), 0, "ddd", "Ср"},
-           {number(march_15_2023), 0, "[$-419]d mmmm yyyy", "15 Март 2023"},
+           {number(march_15_2023), 0, "[$-419]d mmmm yyyy", "15 марта 2023"},
            {number(march_15_2023), 0, "yyyy/mm/dd", "2023.03.15"},
            {number(march_15_2023), 0, "\"на \"dd.mm.yyyy\" г.\"", "на 15.03.2023 г."},
            {number(march_15_2023), 0, "[Red]dd.mm.yy", "15.03.23"},
@@ -191,10 +188,11 @@ TEST(DisplayText, Dates) {
            {number(-1.25), 0, "dd.mm.yyyy h:mm", "29.12.1899 6:00"}});
 }
 
-TEST(DisplayText, DatePatternTranslation) {
-    EXPECT_EQ(xls::prepare_date_pattern(1.5, u"[h]:mm"), u"\"36\":nn");
-    EXPECT_EQ(xls::prepare_date_pattern(0, u"mm:ss.0;@"), u"mm:ss.z");
-    EXPECT_EQ(xls::prepare_date_pattern(0, u"h:mm_-\\ *-"), u"h:nn  -");
+TEST(DisplayText, DateSectionsOfSpacingFillAndEscapes) {
+    xls_test::SettingsGuard guard;
+    check({{number(1.5), 0, "[h]:mm", "36:00"},
+           {number(0), 0, "mm:ss.0;@", "00:00,0"},
+           {number(0), 0, "h:mm_-\\ *-", "0:00  "}});  // "_-" a space, "\\ " a space, "*-" fills nothing
 }
 
 TEST(DisplayText, LocalizedFormatsOfTheRussianLocale) {
@@ -215,8 +213,8 @@ TEST(DisplayText, LocalizedFormatsOfTheRussianLocale) {
                                                                  {7, "#,##0.00 \"р.\"_;-#,##0.00 \"р.\""},
                                                                  {42, "#,##0 \"р.\"_;-#,##0 \"р.\""},
                                                                  {44, "#,##0.00 \"р.\"_;-#,##0.00 \"р.\""},
-                                                                 {37, "#,##0_;#,##0"},
-                                                                 {39, "#,##0.00_;#,##0.00"},
+                                                                 {37, "#,##0_;-#,##0"},
+                                                                 {39, "#,##0.00_;-#,##0.00"},
                                                                  {23, ""},
                                                                  {164, ""}}) {
         SCOPED_TRACE(c.code);
@@ -265,28 +263,28 @@ TEST(DisplayText, CurrencyFormatsFollowTheLocale) {
     s.currency_format = 3;
     s.negative_currency_format = 8;
     EXPECT_EQ(utf8(xls::LocalizedFormat(8)), "#,##0 \"$\"_;-#,##0 \"$\"");
-    EXPECT_EQ(utf8(xls::LocalizedFormat(39)), "#,##0_;#,##0");
+    EXPECT_EQ(utf8(xls::LocalizedFormat(39)), "#,##0_;-#,##0");
 }
 
 TEST(DisplayText, CurrencyAmounts) {
     xls_test::SettingsGuard guard;
-    check({{number(1234.5), 7, "", "1\u00A0234,50 р.   "},
+    check({{number(1234.5), 7, "", "1\u00A0234,50 р. "},
            {number(-1234.5), 7, "", "-1\u00A0234,50 р."},  // one sign: the section writes it
            {number(-5), 5, "", "-5 р."},
            {number(-5), 37, "", "-5"},
            {Variant::FromCurrency(-50000), 8, "", "-5,00 р."}});
     guard.settings().negative_currency_format = 0;
     guard.settings().currency_format = 0;
-    check({{number(-5), 5, "", "(р.5)"}, {number(-5), 37, "", "(5)"}, {number(5), 37, "", "5"}});
+    check({{number(-5), 5, "", "(р.5)"}, {number(-5), 37, "", "(5)"}, {number(5), 37, "", "5 "}});
 }
 
 TEST(DisplayText, BuiltInStringsOfAReadWorkbookRenderTheirOwnWay) {
     xls_test::SettingsGuard guard;
     // The model passes the file's own string once the file is loaded.
-    check({{number(1234.5), 5, "($#,##0_);($#,##0)", "$1\u00A0235"},
+    check({{number(1234.5), 5, "($#,##0_);($#,##0)", "$1\u00A0235 "},
            {number(-1234.5), 5, "($#,##0_);($#,##0)", "($1\u00A0235)"},
            {number(-1234.5), 6, "($#,##0_);[Red]($#,##0)", "($1\u00A0235)"},
-           {number(1234.5), 43, "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)", " 1\u00A0234,50"},
+           {number(1234.5), 43, "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)", " 1\u00A0234,50 "},
            {number(-1234.5), 43, "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)", " (1\u00A0234,50)"},
            {number(45000), 14, "mm/dd/yy", "03.15.23"}});
 }
