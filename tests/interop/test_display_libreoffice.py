@@ -62,8 +62,68 @@ TEXT_ROWS = [(f, v) for f in ["@", "0.00;-0.00;0;\"t:\"@", "General", "0.00", "\
                               "#,##0;-#,##0;0;[Red]@"]
              for v in ["abc", "Смета"]]
 
+# Why a row keeps our own text.
+ROUNDED = ("a spreadsheet rounds a date and time to the second it shows (or the tenth, hundredth, "
+           "thousandth of it) before it takes the fields apart; LibreOffice cuts the seconds of a clock time")
+PARENTHESIS = ("the library's own built-in strings carry a \"(\" in the positive sections of codes 5-8 and "
+               "37-40; a parenthesis without a partner in its section is dropped so they show as a "
+               "spreadsheet shows those built-ins")
+SPACED_SYMBOL = ("the locale's currency symbol written as spacing (\"_р_.\") is the room of the symbol, one "
+                 "space; LibreOffice gives a space for each of its characters and one more")
+HALF_EVEN = ("a numerator of exactly one half is rounded to even (3.5/4 shows as 4/4, which carries into the "
+             "whole number); LibreOffice rounds it down")
+
 # Rows where we keep our own text on purpose: (format, value) -> (our text, why).
 DELIBERATE = {
+    ('dd.mm.yyyy', 44927.999999): ('02.01.2023', ROUNDED),  # LibreOffice '01.01.2023'
+    ('d.m.yy', 44927.999999): ('2.1.23', ROUNDED),  # LibreOffice '1.1.23'
+    ('dd/mm/yyyy', 44927.999999): ('02.01.2023', ROUNDED),  # LibreOffice '01.01.2023'
+    ('yyyy-mm-dd', 44927.999999): ('2023-01-02', ROUNDED),  # LibreOffice '2023-01-01'
+    ('dd-mmm-yy', 44927.999999): ('02-янв-23', ROUNDED),  # LibreOffice '01-янв-23'
+    ('dd-mmm', 44927.999999): ('02-янв', ROUNDED),  # LibreOffice '01-янв'
+    ('d mmmm yyyy', 44927.999999): ('2 января 2023', ROUNDED),  # LibreOffice '1 января 2023'
+    ('[$-419]d mmmm yyyy', 44927.999999): ('2 января 2023', ROUNDED),  # LibreOffice '1 января 2023'
+    ('dd mmmm', 44927.999999): ('02 января', ROUNDED),  # LibreOffice '01 января'
+    ('ddd', 44927.999999): ('Пн', ROUNDED),  # LibreOffice 'Вс'
+    ('dddd', 44927.999999): ('понедельник', ROUNDED),  # LibreOffice 'воскресенье'
+    ('dddd, d mmmm', 44927.999999): ('понедельник, 2 января', ROUNDED),  # LibreOffice 'воскресенье, 1 января'
+    ('"на "dd.mm.yyyy" г."', 44927.999999): ('на 02.01.2023 г.', ROUNDED),  # LibreOffice 'на 01.01.2023 г.'
+    ('[Red]dd.mm.yy', 44927.999999): ('02.01.23', ROUNDED),  # LibreOffice '01.01.23'
+    ('dd.mm.yyyy;@', 44927.999999): ('02.01.2023', ROUNDED),  # LibreOffice '01.01.2023'
+    ('mm/dd/yy', 44927.999999): ('01.02.23', ROUNDED),  # LibreOffice '01.01.23'
+    ('d', 44927.999999): ('2', ROUNDED),  # LibreOffice '1'
+    ('h:mm', 0.0006898148148148148): ('0:01', ROUNDED),  # LibreOffice '0:00'
+    ('hh:mm:ss', 1.736111111111111e-05): ('00:00:02', ROUNDED),  # LibreOffice '00:00:01'
+    ('hh:mm:ss', 0.0006898148148148148): ('00:01:00', ROUNDED),  # LibreOffice '00:00:59'
+    ('hh:mm:ss', 2.000011574): ('00:00:01', ROUNDED),  # LibreOffice '00:00:00'
+    ('hh:mm:ss', 0.123456): ('02:57:47', ROUNDED),  # LibreOffice '02:57:46'
+    ('h:mm AM/PM', 0.0006898148148148148): ('12:01 AM', ROUNDED),  # LibreOffice '12:00 AM'
+    ('h:mm:ss AM/PM', 1.736111111111111e-05): ('12:00:02 AM', ROUNDED),  # LibreOffice '12:00:01 AM'
+    ('h:mm:ss AM/PM', 0.0006898148148148148): ('12:01:00 AM', ROUNDED),  # LibreOffice '12:00:59 AM'
+    ('h:mm:ss AM/PM', 2.000011574): ('12:00:01 AM', ROUNDED),  # LibreOffice '12:00:00 AM'
+    ('h:mm:ss AM/PM', 0.123456): ('2:57:47 AM', ROUNDED),  # LibreOffice '2:57:46 AM'
+    ('mm:ss', 1.736111111111111e-05): ('00:02', ROUNDED),  # LibreOffice '00:01'
+    ('mm:ss', 0.0006898148148148148): ('01:00', ROUNDED),  # LibreOffice '00:59'
+    ('mm:ss', 2.000011574): ('00:01', ROUNDED),  # LibreOffice '00:00'
+    ('mm:ss', 0.123456): ('57:47', ROUNDED),  # LibreOffice '57:46'
+    ('mm:ss.0', 2.000011574): ('00:01,0', ROUNDED),  # LibreOffice '00:00,9'
+    ('dd.mm.yyyy hh:mm', 0.0006898148148148148): ('30.12.1899 00:01', ROUNDED),  # LibreOffice '30.12.1899 00:00'
+    ('h:mm;@', 0.0006898148148148148): ('0:01', ROUNDED),  # LibreOffice '0:00'
+    ('hh"ч" mm"мин"', 0.0006898148148148148): ('00ч 01мин', ROUNDED),  # LibreOffice '00ч 00мин'
+    ('(#,##0_);(#,##0)', 0): ('0 ', PARENTHESIS),  # LibreOffice '(0 '
+    ('(#,##0_);(#,##0)', 1234.5): ('1\xa0235 ', PARENTHESIS),  # LibreOffice '(1\xa0235 '
+    ('(#,##0_);(#,##0)', 0.004): ('0 ', PARENTHESIS),  # LibreOffice '(0 '
+    ('(#,##0_);(#,##0)', 1000000): ('1\xa0000\xa0000 ', PARENTHESIS),  # LibreOffice '(1\xa0000\xa0000 '
+    ('(#,##0.00_);[Red](#,##0.00)', 0): ('0,00 ', PARENTHESIS),  # LibreOffice '(0,00 '
+    ('(#,##0.00_);[Red](#,##0.00)', 1234.5): ('1\xa0234,50 ', PARENTHESIS),  # LibreOffice '(1\xa0234,50 '
+    ('(#,##0.00_);[Red](#,##0.00)', 0.004): ('0,00 ', PARENTHESIS),  # LibreOffice '(0,00 '
+    ('(#,##0.00_);[Red](#,##0.00)', 1000000): ('1\xa0000\xa0000,00 ', PARENTHESIS),  # LibreOffice '(1\xa0000\xa0000,00 '
+    ('#,##0.00_р_.;-#,##0.00_р_.', 0): ('0,00 ', SPACED_SYMBOL),  # LibreOffice '0,00   '
+    ('#,##0.00_р_.;-#,##0.00_р_.', 1234.5): ('1\xa0234,50 ', SPACED_SYMBOL),  # LibreOffice '1\xa0234,50   '
+    ('#,##0.00_р_.;-#,##0.00_р_.', -1234.5): ('-1\xa0234,50 ', SPACED_SYMBOL),  # LibreOffice '-1\xa0234,50   '
+    ('#,##0.00_р_.;-#,##0.00_р_.', 0.004): ('0,00 ', SPACED_SYMBOL),  # LibreOffice '0,00   '
+    ('#,##0.00_р_.;-#,##0.00_р_.', 1000000): ('1\xa0000\xa0000,00 ', SPACED_SYMBOL),  # LibreOffice '1\xa0000\xa0000,00   '
+    ('0 ?/4', 12.875): ('13   ', HALF_EVEN),  # LibreOffice '12 3/4'
 }
 
 

@@ -114,7 +114,8 @@ std::optional<double> date_serial(std::string_view text) {
     const std::int64_t serial_day =
         xls::days_from_civil(*year, static_cast<int>(*month), static_cast<int>(*day));
     const xls::CivilDate check = xls::civil_from_days(serial_day);
-    if (check.month != static_cast<int>(*month) || check.day != static_cast<int>(*day)) return std::nullopt;  // 31 April and the like
+    if (check.month != static_cast<int>(*month) || check.day != static_cast<int>(*day))
+        return std::nullopt;  // 31 April and the like
     if (serial_day < 0) return std::nullopt;
     std::int64_t seconds = 0;
     if (text.size() == 19) {

@@ -3,9 +3,9 @@
 
 #include <array>
 #include <charconv>
-#include <optional>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/code_page.hpp"
 #include "platform/locale_settings.hpp"

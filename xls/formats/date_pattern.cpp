@@ -27,15 +27,15 @@ std::u16string text_of(const std::string& bytes) {
 }
 
 bool is_element(const FormatToken& t, char16_t letter) {
-    return (t.kind == FormatTokenKind::DateElement || t.kind == FormatTokenKind::Elapsed) && t.symbol == letter;
+    return (t.kind == FormatTokenKind::DateElement || t.kind == FormatTokenKind::Elapsed) &&
+           t.symbol == letter;
 }
 
 // The places of the fraction of a second: a "." followed by "0"s right after a seconds element.
 int second_places(const std::vector<FormatToken>& tokens, std::size_t point) {
     int places = 0;
-    for (std::size_t j = point + 1; j < tokens.size() && tokens[j].kind == FormatTokenKind::Digit &&
-                                    tokens[j].symbol == u'0';
-         ++j) {
+    for (std::size_t j = point + 1;
+         j < tokens.size() && tokens[j].kind == FormatTokenKind::Digit && tokens[j].symbol == u'0'; ++j) {
         ++places;
     }
     return places;
@@ -117,7 +117,8 @@ private:
                 }
                 return;
             case FormatTokenKind::Literal:
-                out_ += t.plain && t.symbol == u':' ? text_of(std::string(1, settings_.time_separator)) : t.text;
+                out_ +=
+                    t.plain && t.symbol == u':' ? text_of(std::string(1, settings_.time_separator)) : t.text;
                 return;
             case FormatTokenKind::Comma:
                 out_ += u',';

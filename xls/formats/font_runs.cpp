@@ -6,10 +6,10 @@
 
 #include "platform/byte_order.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/basics/trim.hpp"
 #include "xls/formats/format_error.hpp"
 #include "xls/formats/palette.hpp"
 #include "xls/formats/virtual_font_table.hpp"
-#include "xls/basics/trim.hpp"
 
 namespace xls {
 namespace {

@@ -48,10 +48,11 @@ struct FormatSection {
     SectionKind kind = SectionKind::Literal;
 };
 
-// Splits at ";" outside quotes (double quotation marks or apostrophes), brackets and escapes. Brackets: "[$sym-lcid]" shows sym, "[$-lcid]",
-// colours and other tags show nothing, "[<100]" and the like are conditions, "[h]", "[mm]", "[ss]" with
-// any count of letters are elapsed times. "_x" is one space (the width of x); "*x" fills and shows
-// nothing. `spaced_symbol` is the locale's currency symbol written as spacing ("_р_."), one space.
+// Splits at ";" outside quotes (double quotation marks or apostrophes), brackets and escapes. Brackets:
+// "[$sym-lcid]" shows sym, "[$-lcid]", colours and other tags show nothing, "[<100]" and the like are
+// conditions, "[h]", "[mm]", "[ss]" with any count of letters are elapsed times. "_x" is one space (the width
+// of x); "*x" fills and shows nothing. `spaced_symbol` is the locale's currency symbol written as spacing
+// ("_р_."), one space.
 std::vector<FormatSection> parse_format(std::u16string_view format, std::u16string_view spaced_symbol = {});
 
 }  // namespace xls

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -155,7 +156,7 @@ Pattern analyse(const std::vector<FormatToken>& tokens, std::vector<Role>& roles
 // The mantissa and exponent of a scientific pattern: one leading digit (or as many as the "0"
 // placeholders ask), or an exponent that is a multiple of the integer placeholders for "##0.0E+0".
 std::pair<double, int> scientific(double magnitude, const Pattern& p) {
-    if (magnitude == 0) return {0, 0};
+    if (magnitude == 0 || !std::isfinite(magnitude)) return {0, 0};
     const int integer_places = std::max(p.integer_digits, 1);
     int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
     auto adjust = [&](int e) {
@@ -203,7 +204,8 @@ std::vector<std::u16string> integer_texts(const std::string& digits, const std::
         std::u16string& text = out[static_cast<std::size_t>(k)];
         const int from_right = n - 1 - k;
         if (k == 0) {
-            for (int d = 0; d < length - n; ++d) put(text, static_cast<char16_t>(digits[static_cast<std::size_t>(d)]));
+            for (int d = 0; d < length - n; ++d)
+                put(text, static_cast<char16_t>(digits[static_cast<std::size_t>(d)]));
         }
         if (from_right < length) {
             put(text, static_cast<char16_t>(digits[static_cast<std::size_t>(length - 1 - from_right)]));
@@ -222,8 +224,8 @@ std::pair<long long, long long> best_fraction(double r, long long largest) {
     long long d = 2;
     double best = 2 * r;
     for (long long candidate = largest; candidate >= 1; --candidate) {
-        const double error =
-            std::fabs(r - std::nearbyint(static_cast<double>(candidate) * r) / static_cast<double>(candidate));
+        const double error = std::fabs(r - std::nearbyint(static_cast<double>(candidate) * r) /
+                                               static_cast<double>(candidate));
         if (error <= best) {
             best = error;
             d = candidate;
@@ -259,7 +261,8 @@ std::vector<FormatToken> tidy_parentheses(std::vector<FormatToken> tokens) {
     std::vector<FormatToken> out;
     for (const FormatToken& t : tokens) {
         if (!out.empty() && (plain(t, u'(') || plain(t, u')')) && plain(out.back(), t.symbol)) continue;
-        if (plain(t, u'(') && out.size() >= 2 && plain(out.back(), u' ') && plain(out[out.size() - 2], u'(')) {
+        if (plain(t, u'(') && out.size() >= 2 && plain(out.back(), u' ') &&
+            plain(out[out.size() - 2], u'(')) {
             out.pop_back();
             continue;
         }
@@ -279,6 +282,7 @@ std::vector<FormatToken> tidy_parentheses(std::vector<FormatToken> tokens) {
 }  // namespace
 
 std::u16string render_number_section(const FormatSection& section, double value, bool show_minus) {
+    if (!std::isfinite(value)) value = 0;  // a cell never holds one; what is shown must still be some text
     const std::vector<FormatToken> tokens = tidy_parentheses(section.tokens);
     if (section.kind == SectionKind::Fraction) return render_fraction_section(tokens, value, show_minus);
     std::vector<Role> roles;
@@ -289,6 +293,7 @@ std::u16string render_number_section(const FormatSection& section, double value,
     double x = value;
     for (int k = 0; k < p.percents; ++k) x *= 100;
     for (int k = 0; k < p.scaling; ++k) x /= 1000;
+    if (!std::isfinite(x)) x = std::copysign(std::numeric_limits<double>::max(), x);  // percents of 1E308
     double magnitude = std::fabs(x);
     int exponent = 0;
     if (p.exponent) std::tie(magnitude, exponent) = scientific(magnitude, p);
@@ -395,7 +400,9 @@ std::u16string render_number_section(const FormatSection& section, double value,
     return out;
 }
 
-std::u16string render_fraction_section(const std::vector<FormatToken>& tokens, double value, bool show_minus) {
+std::u16string render_fraction_section(const std::vector<FormatToken>& tokens, double value,
+                                       bool show_minus) {
+    if (!std::isfinite(value)) value = 0;
     // The bar is the first "/" right after a digit placeholder; the numerator is the run of
     // placeholders before it, the whole number any placeholders before that.
     std::size_t bar = 1;
@@ -413,10 +420,11 @@ std::u16string render_fraction_section(const std::vector<FormatToken>& tokens, d
     std::u16string fixed, denominator_symbols;
     if (denominator_end < tokens.size() && literal_digit(tokens[denominator_end]) &&
         tokens[denominator_end].symbol != u'0') {
-        while (denominator_end < tokens.size() &&
-               (literal_digit(tokens[denominator_end]) || (tokens[denominator_end].kind == FormatTokenKind::Digit &&
-                                                           tokens[denominator_end].symbol == u'0'))) {
-            fixed += tokens[denominator_end].kind == FormatTokenKind::Digit ? u'0' : tokens[denominator_end].symbol;
+        while (denominator_end < tokens.size() && (literal_digit(tokens[denominator_end]) ||
+                                                   (tokens[denominator_end].kind == FormatTokenKind::Digit &&
+                                                    tokens[denominator_end].symbol == u'0'))) {
+            fixed += tokens[denominator_end].kind == FormatTokenKind::Digit ? u'0'
+                                                                            : tokens[denominator_end].symbol;
             ++denominator_end;
         }
     } else {
@@ -458,7 +466,8 @@ std::u16string render_fraction_section(const std::vector<FormatToken>& tokens, d
     const double r = a - whole;
     double numerator = 0, denominator = 1;  // a denominator text below 1 shows whole numbers
     if (!denominator_symbols.empty()) {
-        const auto [n, d] = best_fraction(r, largest_denominator(static_cast<int>(denominator_symbols.size())));
+        const auto [n, d] =
+            best_fraction(r, largest_denominator(static_cast<int>(denominator_symbols.size())));
         numerator = static_cast<double>(n);
         denominator = static_cast<double>(d);
     } else if (fixed_denominator > 0) {

@@ -6,8 +6,8 @@
 
 #include "xls/basics/code_page.hpp"
 #include "xls/basics/easy_stream.hpp"
-#include "xls/basics/xls_error.hpp"
 #include "xls/basics/trim.hpp"
+#include "xls/basics/xls_error.hpp"
 
 namespace xls {
 
