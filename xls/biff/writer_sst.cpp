@@ -12,7 +12,6 @@ namespace xls {
 
 namespace {
 
-constexpr std::size_t kMaxRecordData = 8224;
 constexpr std::uint8_t kUtf16Flag = 0x01;
 constexpr std::uint8_t kRichFlag = 0x08;
 constexpr std::size_t kRunSize = 4;

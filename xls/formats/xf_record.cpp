@@ -4,7 +4,7 @@
 namespace xls {
 namespace {
 
-constexpr std::size_t kXFBytes = 4 + 9 + 4 + 4 + 2;
+constexpr std::size_t kXFBytes = 4 + 9 + 4 + 4 + 3;
 
 }  // namespace
 
@@ -24,6 +24,7 @@ std::string TXFRecord::Bytes() const {
     for (std::uint8_t b : BorderStyle) push(b);
     push(IsStyleXF);
     push(Locked);
+    push(ShrinkToFit);
     return out;
 }
 
@@ -48,6 +49,7 @@ TXFRecord TXFRecord::FromBytes(std::string_view bytes) {
     }
     xf.IsStyleXF = byte(21);
     xf.Locked = byte(22);
+    xf.ShrinkToFit = byte(23);
     return xf;
 }
 

@@ -32,6 +32,8 @@ void TWorkbook::Reset() {
     make_tables();
     if (links_) links_->Clear();
     ProtectionHash = 0;
+    Protected = false;
+    Date1904 = false;
 }
 
 }  // namespace xls
