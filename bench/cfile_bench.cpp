@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/arguments.hpp"
 #include "platform/code_page.hpp"
 #include "xls/storage/cfile.hpp"
 
@@ -71,8 +72,14 @@ void cfile_round(const std::filesystem::path& path, const std::vector<std::uint8
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t megabytes = argc > 1 ? std::stoul(argv[1]) : 50;
-    const int rounds = argc > 2 ? std::stoi(argv[2]) : 5;
+    bench::Arguments arguments(argc, argv,
+                               "usage: cfile_bench [MEGABYTES] [ROUNDS]\n"
+                               "  writes and reads back MEGABYTES (50) through TCFile and as a plain file, "
+                               "ROUNDS (5) times\n");
+    const std::vector<std::string> given = arguments.Positional(0, 2);
+    const auto megabytes =
+        static_cast<std::size_t>(given.size() > 0 ? arguments.Number(given[0], 1, 1024, "MEGABYTES") : 50);
+    const auto rounds = static_cast<int>(given.size() > 1 ? arguments.Number(given[1], 1, 100, "ROUNDS") : 5);
     std::vector<std::uint8_t> data(megabytes * 1024 * 1024);
     std::uint32_t x = 12345;
     for (auto& b : data) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 24);

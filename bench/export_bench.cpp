@@ -24,13 +24,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/arguments.hpp"
 #include "bench/export_estimate.hpp"
 #include "bench/export_timing.hpp"
-#include "bench/peak_memory.hpp"
 #include "composer/workbook_io.hpp"
 #include "estimate/ansi_text.hpp"
 #include "estimate/book_catalogue.hpp"
@@ -41,6 +42,7 @@
 #include "platform/code_page.hpp"
 #include "platform/files.hpp"
 #include "platform/locale_settings.hpp"
+#include "platform/memory.hpp"
 #include "plugin/export_command.hpp"
 #include "xls/basics/code_page.hpp"
 #include "xls/model/cells.hpp"
@@ -61,46 +63,32 @@ double megabytes(std::size_t bytes) {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
-[[noreturn]] void usage(const char* problem) {
-    std::fprintf(stderr,
-                 "export_bench: %s\nusage: export_bench [--positions N] [--sections N] [--runs N] "
-                 "[--out DIR] [--template FILE] [--json FILE] [--keep]\n",
-                 problem);
-    std::exit(2);
-}
-
-int positive(const char* text, int high) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 1 || value > high) usage("a count is out of range");
-    return static_cast<int>(value);
-}
+constexpr const char* kUsage =
+    "usage: export_bench [--positions N] [--sections N] [--runs N] [--out DIR] [--template FILE]\n"
+    "                    [--json FILE] [--keep]\n"
+    "  --positions   positions of the estimate (10000)\n"
+    "  --sections    section headings, on two levels (50)\n"
+    "  --runs        exports in this process, each followed by a writer-alone save (1)\n"
+    "  --out         folder of the estimate document and of the saved workbooks (/tmp/ks6_export_bench)\n"
+    "  --template    the template workbook (the bundled one)\n"
+    "  --json        also writes the generated estimate there\n"
+    "  --keep        keeps the saved workbooks\n";
 
 Options parse(int argc, char** argv) {
+    bench::Arguments arguments(argc, argv, kUsage);
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--keep") {
-            o.keep = true;
-            continue;
-        }
-        if (i + 1 >= argc) usage("an option lacks its value");
-        const char* value = argv[++i];
-        if (arg == "--positions")
-            o.shape.positions = positive(value, 60000);
-        else if (arg == "--sections")
-            o.shape.sections = positive(value, 2000);
-        else if (arg == "--runs")
-            o.runs = positive(value, 100);
-        else if (arg == "--out")
-            o.out = value;
-        else if (arg == "--template")
-            o.template_file = value;
-        else if (arg == "--json")
-            o.json_file = value;
-        else
-            usage("unknown option");
-    }
+    o.keep = arguments.Flag("--keep");
+    const auto count = [&](const char* name, long long high, int fallback) {
+        const std::optional<std::string> value = arguments.Value(name);
+        return value ? static_cast<int>(arguments.Number(*value, 1, high, name)) : fallback;
+    };
+    o.shape.positions = count("--positions", 60000, o.shape.positions);
+    o.shape.sections = count("--sections", 2000, o.shape.sections);
+    o.runs = count("--runs", 100, o.runs);
+    if (auto value = arguments.Value("--out")) o.out = *value;
+    if (auto value = arguments.Value("--template")) o.template_file = *value;
+    if (auto value = arguments.Value("--json")) o.json_file = *value;
+    arguments.Positional(0, 0);
     return o;
 }
 
@@ -203,7 +191,7 @@ int main(int argc, char** argv) {
             estimate = host::ParseEstimate(json, "generated estimate", "");
         }
         const double setup = bench::Span::Between(generating, bench::Moment::Now()).wall;
-        const std::size_t setup_peak = bench::PeakResidentBytes();
+        const std::size_t setup_peak = platform::peak_resident_bytes();
         std::printf(
             "export_bench: %d positions, %d section headings, %d result lines, %zu rows; %zu acts "
             "(%d..%d), the last active\n",
@@ -226,7 +214,7 @@ int main(int argc, char** argv) {
         for (int run = 0; run < options.runs; ++run) {
             last = export_once(estimate, options.template_file, ui);
             Stages stages = stages_of(last);
-            export_peak = std::max(export_peak, bench::PeakResidentBytes());
+            export_peak = std::max(export_peak, platform::peak_resident_bytes());
             const std::string output = platform::native_path(ui.ShellRequests().back().file);
             output_bytes = std::filesystem::file_size(output);
             if (!options.keep) std::filesystem::remove(output);
@@ -247,7 +235,7 @@ int main(int argc, char** argv) {
                 file.Workbook().Sheets().Items(0).Columns().AutoFitColumns(0, 47, 10000, 0, 65535);
                 stages.autofit = bench::Span::Between(saved, bench::Moment::Now());
             }
-            writer_peak = std::max(writer_peak, bench::PeakResidentBytes());
+            writer_peak = std::max(writer_peak, platform::peak_resident_bytes());
             if (!options.keep) std::filesystem::remove(writer_file);
             runs.push_back(stages);
         }

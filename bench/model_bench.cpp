@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "bench/arguments.hpp"
 #include "xls/model/workbook.hpp"
 
 namespace {
@@ -42,7 +43,9 @@ void* operator new(std::size_t size) {
     return static_cast<char*>(block) + 16;
 }
 
-void operator delete(void* pointer) noexcept {
+// Not inlined: where GCC inlines it into a caller that knows the block, it takes "pointer - 16" for an
+// access before that block (a false -Warray-bounds).
+[[gnu::noinline]] void operator delete(void* pointer) noexcept {
     if (pointer == nullptr) return;
     void* block = static_cast<char*>(pointer) - 16;
     const std::size_t size = *static_cast<std::size_t*>(block);
@@ -57,11 +60,12 @@ void operator delete(void* pointer, std::size_t) noexcept {
 }
 
 int main(int argc, char** argv) {
-    const long long count = argc > 1 ? std::atoll(argv[1]) : 2000000;
-    if (count <= 0 || count > 65536LL * 256) {
-        std::fprintf(stderr, "model_bench: the cell count must lie in 1..16777216\n");
-        return 2;
-    }
+    bench::Arguments arguments(
+        argc, argv,
+        "usage: model_bench [CELLS]\n"
+        "  fills a sheet with CELLS cells (2000000) and reports time and bytes per cell\n");
+    const std::vector<std::string> given = arguments.Positional(0, 1);
+    const long long count = given.empty() ? 2000000 : arguments.Number(given[0], 1, 65536LL * 256, "CELLS");
     xls::TWorkbook workbook(1);
     xls::TSheet& sheet = workbook.Sheets().Items(0);
     xls::TCells& cells = sheet.Cells();

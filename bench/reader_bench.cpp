@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/arguments.hpp"
 #include "platform/code_page.hpp"
 #include "xls/biff/reader.hpp"
 #include "xls/biff/record_types.hpp"
@@ -176,12 +177,14 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: reader_bench make|read FILE\n";
-        return 1;
-    }
-    const std::string mode = argv[1];
-    const std::u16string path = platform::utf8_to_utf16(argv[2]);
+    bench::Arguments arguments(
+        argc, argv,
+        "usage: reader_bench make FILE   writes the workbook of the benchmark\n"
+        "       reader_bench read FILE   reads it and prints the time and the cell count\n");
+    const std::vector<std::string> given = arguments.Positional(2, 2);
+    const std::string& mode = given[0];
+    if (mode != "make" && mode != "read") arguments.Refuse("unknown mode " + mode + " (make or read)");
+    const std::u16string path = platform::utf8_to_utf16(given[1]);
     try {
         if (mode == "make") {
             const Bytes stream = make_stream();

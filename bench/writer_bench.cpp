@@ -2,7 +2,7 @@
 // columns with many repeats and Cyrillic text, a date and a formatted number) and saves them with
 // TXLSWriter, reporting the time to build the model and the time to save it. Peak memory is measured
 // from outside (/usr/bin/time -v); bench/writer_bench_xlwt.py writes the same workbook with xlwt.
-//   writer_bench OUT.xls [rows] [--model-only]     (50000 rows a sheet by default; --model-only builds
+//   writer_bench [--model-only] OUT.xls [ROWS]     (50000 rows a sheet by default; --model-only builds
 //   the model without saving it, for the model's share of the peak memory)
 #include <chrono>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include "bench/arguments.hpp"
 #include "platform/code_page.hpp"
 #include "xls/basics/code_page.hpp"
 #include "xls/basics/variant.hpp"
@@ -57,12 +58,14 @@ void build(xls::TXLSFile& file, int rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs("usage: writer_bench OUT.xls [rows]\n", stderr);
-        return 2;
-    }
-    const int rows = argc > 2 ? std::atoi(argv[2]) : 50000;
-    const bool model_only = argc > 3 && std::string(argv[3]) == "--model-only";
+    bench::Arguments arguments(argc, argv,
+                               "usage: writer_bench [--model-only] OUT.xls [ROWS]\n"
+                               "  saves 4 sheets of ROWS (50000) rows by 10 columns to OUT.xls;\n"
+                               "  --model-only builds the model without saving it\n");
+    const bool model_only = arguments.Flag("--model-only");
+    const std::vector<std::string> given = arguments.Positional(1, 2);
+    const auto rows =
+        static_cast<int>(given.size() > 1 ? arguments.Number(given[1], 1, 65536, "ROWS") : 50000);
     try {
         xls::TXLSFile file;
         const Clock::time_point start = Clock::now();
@@ -75,7 +78,7 @@ int main(int argc, char** argv) {
         const Clock::time_point save_start = Clock::now();
         {
             xls::TXLSWriter writer(file);
-            writer.SaveToFile(platform::utf8_to_utf16(argv[1]));
+            writer.SaveToFile(platform::utf8_to_utf16(given[0]));
         }
         std::printf("model %.3f s, save %.3f s, %d cells\n", built, seconds_since(save_start), rows * 40);
     } catch (const std::exception& e) {

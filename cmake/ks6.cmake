@@ -2,7 +2,10 @@
 
 add_library(ks6_warnings INTERFACE)
 target_compile_options(ks6_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Werror)
+  -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Wold-style-cast -Wnon-virtual-dtor)
+if(KS6_WERROR)
+  target_compile_options(ks6_warnings INTERFACE -Werror)
+endif()
 
 # ks6_layer(<target> [DEPS <targets>...] [SOURCES <files>...])
 # A layer is a static library made of every .cpp file in the calling folder (or the given
@@ -16,6 +19,8 @@ function(ks6_layer target)
     return()  # a layer not written yet
   endif()
   add_library(${target} STATIC ${L_SOURCES})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${L_DEPS} PRIVATE ks6_warnings)
+  # Installed, the headers sit under include/ks6 with the same paths (cmake/install.cmake).
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                                               $<INSTALL_INTERFACE:include/ks6>)
+  target_link_libraries(${target} PUBLIC ${L_DEPS} PRIVATE $<BUILD_INTERFACE:ks6_warnings>)
 endfunction()

@@ -6,6 +6,7 @@
 
 #include "estimate/ansi_text.hpp"
 #include "estimate/months.hpp"
+#include "xls/basics/trim.hpp"
 
 namespace composer {
 namespace {
@@ -15,20 +16,6 @@ bool is_digit(char c) {
 }
 
 // Delphi's Trim family: everything up to the blank (code 32) counts as a blank.
-bool is_blank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view trim_left(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    return text;
-}
-
-std::string_view trim_right(std::string_view text) {
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 // Figures glued to words are set apart ("3марта2016" reads as "3 марта 2016"), except a figure run
 // that ends the text's last character but one: "2016г" stays one piece and is no year.
 std::vector<std::string> date_pieces(std::string_view date) {
@@ -102,8 +89,8 @@ ContractText parse_contract_text(std::string_view text) {
     std::string_view number = text;
     std::string_view date;
     if (const std::size_t at = text.find(from); at != std::string_view::npos) {
-        number = trim_right(text.substr(0, at));
-        date = trim_left(text.substr(at + from.size()));
+        number = xls::trim_right(text.substr(0, at));
+        date = xls::trim_left(text.substr(at + from.size()));
     }
 
     std::vector<std::string> parts;

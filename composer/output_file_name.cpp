@@ -59,9 +59,17 @@ std::string change_file_ext(std::string_view path, std::string_view extension) {
 bool folder_writable(std::string_view folder) {
     if (folder.empty() || !platform::directory_exists(folder)) return false;
     const std::string probe = with_trailing_backslash(std::string(folder)) + std::string(kAccessProbeName);
-    if (platform::create_new_file(probe)) return platform::delete_file(probe);
-    // A probe left behind by an interrupted run is ours to remove; removing it proves the same.
-    return platform::file_exists(probe) && platform::delete_file(probe);
+    // Another export probing the same folder at the same moment uses the same name: a probe that it
+    // removed under us proves nothing against the folder, so the probe is made again.
+    constexpr int kAttempts = 10;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        // Having made the probe proves the folder writable, also when the other export removed it first.
+        if (platform::create_new_file(probe))
+            return platform::delete_file(probe) || !platform::file_exists(probe);
+        // A probe left behind by an interrupted run, or another export's: removing it proves the same.
+        if (platform::file_exists(probe) && platform::delete_file(probe)) return true;
+    }
+    return false;
 }
 
 std::string choose_output_file_name(std::string_view document_name) {

@@ -132,8 +132,8 @@ void TPrnFormToExcelFile::set_header_footer() {
     xls::TPageSetup& page = sheet->PageSetup();
     const std::string codes = small_italic(font_name_);
     page.HeaderLeft = xls::to_utf16(codes + ansi_text("Программный комплекс \"Ривалон\""));
-    page.FooterLeft +=
-        xls::to_utf16(codes + ansi_text(" Форма КС-6 выгружена модулем экспорта ООО «Норвельт»"));
+    // The template's footer names the form ("Форма КС-6"); the notice goes on from it.
+    page.FooterLeft += xls::to_utf16(codes + ansi_text(" выгружена модулем экспорта ООО «Норвельт»"));
     // Every printed page repeats the form's heading (rows 0-3, which the page is built under) and the
     // position's numbers.
     page.TitleRowFirst = 0;

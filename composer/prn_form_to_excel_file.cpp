@@ -7,6 +7,7 @@
 #include "estimate/result_tables.hpp"
 #include "platform/files.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/basics/xls_error.hpp"
 #include "xls/model/format_settings.hpp"
 
 namespace composer {
@@ -129,11 +130,26 @@ bool TPrnFormToExcelFile::Execute(ProgressBar* window) {
         fill_requisites();
         fill_title();
         set_header_footer();
-        file_->Save(xls::to_utf16(OutputFileName()));
     } catch (const std::exception& e) {
         // A failed build is a false result; the reason joins the error text, so that the failure box says
         // why and not only that the export failed.
-        AppendError(e.what());
+        AppendError(xls::message_with_causes(e, std::string(1, kCR)));
+        return false;
+    }
+    return save();
+}
+
+bool TPrnFormToExcelFile::save() {
+    try {
+        // A name is taken only by a complete file, and only when no file has it yet: when another export
+        // takes the chosen name first, the workbook goes under the next free one.
+        file_->SaveAsNew([this] {
+            output_file_.clear();
+            return xls::to_utf16(OutputFileName());
+        });
+    } catch (const std::exception& e) {
+        // Nothing was written; the user learns why, with the system's own reason.
+        AppendError(xls::message_with_causes(e, std::string(1, kCR)));
         return false;
     }
     return true;

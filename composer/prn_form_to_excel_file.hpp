@@ -89,6 +89,9 @@ private:
     void fill_requisites();
     void fill_title();
     void set_header_footer();
+    // Saves under OutputFileName (chosen again when another file takes it first); on failure ErrorText
+    // gets the reason and the result is false.
+    bool save();
     std::string template_error_heading() const;
 
     std::unique_ptr<xls::TXLSFile> file_;

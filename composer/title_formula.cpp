@@ -3,14 +3,10 @@
 
 #include <vector>
 
+#include "xls/basics/trim.hpp"
+
 namespace composer {
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
-}
 
 std::string quoted(std::string_view text) {
     std::string result = "\"";
@@ -72,7 +68,7 @@ std::string title_formula_text(std::string_view formula, const RequisiteLookup& 
     }
     bool literal_only = true;
     for (std::string& item : items) {
-        const std::string_view name = trimmed(item);
+        const std::string_view name = xls::trim(item);
         if (name.empty() || name.front() == '"') {
             literal_only = literal_only && is_quoted(name);
             continue;
@@ -86,7 +82,7 @@ std::string title_formula_text(std::string_view formula, const RequisiteLookup& 
     // Texts and requisites only: the cell shows the joined text itself, as the formula would.
     if (literal_only) {
         std::string result;
-        for (const std::string& item : items) result += unquoted(trimmed(item));
+        for (const std::string& item : items) result += unquoted(xls::trim(item));
         return result;
     }
     std::string result = "=";

@@ -2,8 +2,6 @@
 // change, refreshes changed ones and drops files that went away.
 #include "estimate/book_catalogue.hpp"
 
-#include <fstream>
-
 #include "estimate/host_library.hpp"
 #include "platform/code_page.hpp"
 #include "platform/files.hpp"
@@ -46,12 +44,14 @@ TBookInfo::TBookInfo(platform::FindData find_data)
 bool TBookInfo::Fill(const platform::FindData& find_data, std::string_view full_path) {
     find_data_ = find_data;
     file_name_ = upper_case(find_data.name);
-    std::ifstream file(platform::native_path(full_path), std::ios::binary);
-    if (!file) return false;
-    std::string read(kBookHeaderSize, '\0');
-    file.read(read.data(), static_cast<std::streamsize>(read.size()));
-    read.resize(static_cast<std::size_t>(file.gcount()));
-    const std::vector<std::uint8_t> bytes(read.begin(), read.end());
+    // Read with sharing, and only from a regular file: a FIFO among the books would wait for a writer
+    // for ever. A book that cannot be read is left out, as one whose header is not valid.
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = platform::read_file_start(full_path, kBookHeaderSize);
+    } catch (const platform::FileError&) {
+        return false;
+    }
     const std::optional<BookHeader> header = DecodeBookHeader(bytes);
     if (!header) return false;
     header_ = *header;

@@ -20,6 +20,8 @@ struct LocaleSettings {
     std::string time_am;  // AM and PM designators; empty in the Russian locale
     std::string time_pm;
     std::array<std::string, 12> long_month_names;
+    // The month names as they follow a day number ("15 марта"); empty where the language has no such form.
+    std::array<std::string, 12> genitive_month_names;
     std::array<std::string, 12> short_month_names;
     std::array<std::string, 7> long_day_names;  // Sunday first, as LOCALE_SDAYNAME7 then 1..6
     std::array<std::string, 7> short_day_names;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.hpp"
+
 namespace platform {
 
 class StorageError : public std::runtime_error {
@@ -70,7 +72,11 @@ public:
 // StgCreateDocfile with STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE: replaces an existing file;
 // fails when the file is held open by another document of this or another process.
 std::unique_ptr<Storage> create_docfile(std::u16string_view path);
-// StgOpenStorage with STGM_SHARE_EXCLUSIVE, read-only; fails on a missing, damaged or held file.
+// The same on the temporary file of a replacement: the document takes the target's place when the
+// replacement is committed, after the document and all its storages and streams are released.
+std::unique_ptr<Storage> create_docfile(ReplacementFile& file);
+// StgOpenStorage with STGM_SHARE_DENY_WRITE, read-only: other readers may open the file at the same
+// time, writers may not. Fails on a missing, damaged or written file and on anything but a regular file.
 std::unique_ptr<Storage> open_docfile(std::u16string_view path);
 
 std::shared_ptr<LockBytes> create_lock_bytes();

@@ -8,6 +8,7 @@
 #include "plugin/com_variant.hpp"
 #include "plugin/handler_info.hpp"
 #include "plugin/ks6_composer.hpp"
+#include "xls/basics/xls_error.hpp"
 
 namespace plugin {
 namespace {
@@ -87,7 +88,7 @@ std::uint8_t ExportKS6(THandlerCallRecord* record, VARIANT* parameters) {
         progress = std::make_unique<TPrintWaitForm>();
     } catch (const std::exception& e) {
         // Before the run proper: reported in the failure box instead of leaving the host with an exception.
-        ShowResultMessage(failure_text("", e.what()), kMessageWarning, 0);
+        ShowResultMessage(failure_text("", xls::message_with_causes(e, "\r")), kMessageWarning, 0);
         return 0;
     }
     bool success = false;
@@ -122,7 +123,8 @@ std::uint8_t ExportKS6(THandlerCallRecord* record, VARIANT* parameters) {
             bar.StepIt();
             error_text.clear();
         } catch (const std::exception& e) {
-            error_text = e.what();
+            // The message, then each cause carried with it, one line each.
+            error_text = xls::message_with_causes(e, "\r");
         }
         estimate::ReleaseResultTables();
         std::string info = composer->ErrorText();

@@ -9,19 +9,11 @@ root=$(pwd)
 build=${KS6_WIN32_DIR:-build-win32}
 jobs=${KS6_WIN_JOBS:-2}
 
-for p in g++-mingw-w64-i686 cmake ninja-build python3; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -qq
-    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends g++-mingw-w64-i686 cmake ninja-build python3
-    break
-  fi
-done
+scripts/install-deps.sh win32
+source scripts/common.sh
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKS6_TESTS=OFF \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" "${ks6_launcher[@]}" >/dev/null
 cmake --build "$build" --target ks6export -j "$jobs"
 
 staging=$(mktemp -d)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Windows build: installs the cross compilers and wine when missing, builds the 32-bit plug-in and
-# checks its export and import tables, builds the 64-bit tests and runs them under wine64 in a fresh,
-# headless prefix that is removed afterwards, with no wine process left behind.
+# The Windows build: installs the cross compilers and wine when missing, compiles every target for
+# i686 (the product is 32-bit; the programs cannot run here, but compiling them shows what only 32 bits
+# show) and checks the plug-in's export and import tables, builds the 64-bit tests and runs them under
+# wine64 in a fresh, headless prefix that is removed afterwards, with no wine process left behind.
 #   KS6_WIN_JOBS     parallel build jobs (default 2)
 #   KS6_WIN_TIMEOUT  seconds allowed for the whole wine test run (default 1200)
 #   KS6_WIN_TESTS    a ctest -R expression to run only some tests
@@ -12,6 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+source scripts/common.sh
 jobs=${KS6_WIN_JOBS:-2}
 win32_dir=${KS6_WIN32_DIR:-build-win32}
 win64_dir=${KS6_WIN64_DIR:-build-win64}
@@ -19,34 +21,20 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
 echo "== Windows packages"
-packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 fonts-liberation2 locales googletest cmake ninja-build
-  nlohmann-json3-dev libcli11-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-# Wine takes the code page and the locale settings from the Russian locale: 1251, "," and ";".
-if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
-fi
+scripts/install-deps.sh windows
 
 build=${KS6_WIN_BUILD:-1}
 
-echo "== i686: the plug-in DLL"
+echo "== i686: every target, the tests and the interoperability drivers included"
 if [ "$build" = 1 ]; then
-  cmake -S . -B "$win32_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKS6_TESTS=OFF \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" >/dev/null
-  cmake --build "$win32_dir" --target ks6export -j "$jobs"
-  echo "(the i686 build took $SECONDS s)"
+  build_start=$SECONDS
+  cmake -S . -B "$win32_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKS6_TESTS=ON -DKS6_WERROR=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" "${ks6_launcher[@]}" >/dev/null
+  # A Windows build leaves the drivers out of "all" (nothing runs them there); they are named here.
+  drivers=()
+  for driver in tests/interop/drivers/*.cpp; do drivers+=("$(basename "$driver" .cpp)"); done
+  cmake --build "$win32_dir" -j "$jobs" --target all "${drivers[@]}"
+  echo "(the i686 build took $((SECONDS - build_start)) s)"
 fi
 dll=$win32_dir/bin/ks6export.dll
 if [ ! -f "$dll" ]; then
@@ -71,8 +59,8 @@ echo "exports: $exports; imports: $(grep 'DLL Name:' <<<"$dump" | awk '{print $3
 
 echo "== x86_64: the tests"
 if [ "$build" = 1 ]; then
-  cmake -S . -B "$win64_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
+  cmake -S . -B "$win64_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKS6_WERROR=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" "${ks6_launcher[@]}" >/dev/null
   build_start=$SECONDS
   read -r -a targets <<<"${KS6_WIN_TARGETS:-all}"
   cmake --build "$win64_dir" -j "$jobs" --target "${targets[@]}"
@@ -107,7 +95,7 @@ timeout "${KS6_WIN_TIMEOUT:-1200}" ctest "${ctest_args[@]}"
 win_workbook="$win64_dir/e2e/ks6_windows.xls"
 if [ -f "$win_workbook" ] && [ -z "${KS6_WIN_TESTS:-}" ]; then
   echo "== the Windows export against the posix export of the same estimate"
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKS6_WERROR=ON "${ks6_launcher[@]}" >/dev/null
   cmake --build build -j "$jobs" --target ks6-export ks6export >/dev/null
   posix_run=$(mktemp -d)
   cp -r samples/estimate.json samples/books "$posix_run/"

@@ -24,6 +24,8 @@ LocaleSettings russian_windows() {
     LocaleSettings s;  // the separators and patterns are those of a Russian Windows already
     s.long_month_names = cp1251_all<12>({"Январь", "Февраль", "Март", "Апрель", "Май", "Июнь", "Июль",
                                          "Август", "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"});
+    s.genitive_month_names = cp1251_all<12>({"января", "февраля", "марта", "апреля", "мая", "июня", "июля",
+                                             "августа", "сентября", "октября", "ноября", "декабря"});
     s.short_month_names =
         cp1251_all<12>({"янв", "фев", "мар", "апр", "май", "июн", "июл", "авг", "сен", "окт", "ноя", "дек"});
     s.long_day_names =

@@ -1,6 +1,8 @@
 // Large pages on posix: Linux transparent huge pages, asked for with madvise(MADV_HUGEPAGE), which
-// works also where the system setting is "madvise" rather than "always".
+// works also where the system setting is "madvise" rather than "always". The peak resident set is
+// getrusage's ru_maxrss.
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 
@@ -26,6 +28,12 @@ void advise_large_pages([[maybe_unused]] void* block, [[maybe_unused]] std::size
     const std::uintptr_t last = (start + bytes) & ~(std::uintptr_t{page} - 1);
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
+}
+
+std::size_t peak_resident_bytes() {
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;  // Linux counts kilobytes
 }
 
 }  // namespace platform

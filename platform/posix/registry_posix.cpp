@@ -1,13 +1,20 @@
-// The registry on posix: one text file in the .reg format, read and rewritten whole on each change
-// (it holds a handful of values). Key names and value names compare without case, as on Windows.
+// The registry on posix: one text file in the .reg format, read and replaced whole on each change
+// (it holds a handful of values). A file that cannot be read or parsed is reported with its place and
+// never written over. Key names and value names compare without case, as on Windows.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 
 #include "platform/code_page.hpp"
+#include "platform/files.hpp"
 #include "platform/registry.hpp"
 
 namespace platform {
@@ -70,9 +77,41 @@ std::string escape(std::string_view text) {
     return result;
 }
 
+// The number of a "dword:" value: one to eight hexadecimal digits, nothing else.
+std::optional<std::uint32_t> dword_of(std::string_view digits) {
+    if (digits.empty() || digits.size() > 8) return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : digits) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) return std::nullopt;
+        value = value << 4 | static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
+// The file's text; empty when there is no file yet. A file that is there but cannot be read is an error:
+// read as empty, the next change would write the registry over it.
+std::string read_registry_file(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return {};
+        throw RegistryError("Can not read the registry file " + path + ": " + std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode))
+        throw RegistryError("Can not read the registry file " + path + ": it is not a regular file");
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    if (!file || file.bad()) throw RegistryError("Can not read the registry file " + path);
+    return text.str();
+}
+
 Registry load() {
     Registry registry;
-    std::ifstream file(file_path());
+    std::istringstream file(read_registry_file(file_path()));
     std::string line;
     Key* current = nullptr;
     int number = 0;
@@ -80,7 +119,10 @@ Registry load() {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line.starts_with(';') || line.starts_with("Windows Registry Editor")) continue;
-        if (line.front() == '[' && line.back() == ']') {
+        if (line.front() == '[') {
+            if (line.size() < 2 || line.back() != ']')
+                throw RegistryError(file_path() + ": line " + std::to_string(number) +
+                                    " opens a key but does not close it");
             std::string name = line.substr(1, line.size() - 2);
             if (name.starts_with(kRoot)) name.erase(0, kRoot.size());
             current = &registry[folded(name)];
@@ -96,8 +138,12 @@ Registry load() {
         const std::string data = line.substr(equals + 2);
         Value value;
         if (data.starts_with("dword:")) {
+            const std::optional<std::uint32_t> number_value = dword_of(std::string_view(data).substr(6));
+            if (!number_value)
+                throw RegistryError(file_path() + ": line " + std::to_string(number) +
+                                    " has a dword value that is not 1 to 8 hexadecimal digits");
             value.integer = true;
-            value.number = static_cast<std::uint32_t>(std::strtoul(data.c_str() + 6, nullptr, 16));
+            value.number = *number_value;
         } else if (data.size() >= 2 && data.front() == '"' && data.back() == '"') {
             value.text = unescape(std::string_view(data).substr(1, data.size() - 2));
         } else {
@@ -109,11 +155,13 @@ Registry load() {
     return registry;
 }
 
+// The whole file is written beside the old one and renamed over it: a full disk or a killed process
+// leaves the old registry whole.
 void save(const Registry& registry) {
     const std::filesystem::path path(file_path());
     std::error_code error;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-    std::ofstream file(path, std::ios::trunc);
+    std::ostringstream file;
     file << "Windows Registry Editor Version 5.00\n";
     for (const auto& [folded_name, key] : registry) {
         file << "\n[" << kRoot << key.name << "]\n";
@@ -128,7 +176,14 @@ void save(const Registry& registry) {
             }
         }
     }
-    if (!file) throw RegistryError("Can not write the registry file " + path.string());
+    const std::string text = file.str();
+    try {
+        ReplacementFile replacement(utf8_to_utf16(path.string()));
+        replacement.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        replacement.commit();
+    } catch (const FileError& e) {
+        throw RegistryError("Can not write the registry file " + path.string() + ": " + e.what());
+    }
 }
 
 const Value* find_value(const Registry& registry, const std::string& key, std::string_view name) {

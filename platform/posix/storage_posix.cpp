@@ -1,6 +1,7 @@
 // Structured storage on posix: documents of our own compound-document implementation (cfb/) on files,
-// held exclusively with flock, and on byte arrays in memory. Stream bytes reach the store as they are
-// written; the rest of the document is written on commit and when its last storage or stream is released.
+// held with flock (exclusively to write, shared to read), and on byte arrays in memory. Stream bytes reach
+// the store as they are written; the rest of the document is written on commit and when its last storage or
+// stream is released.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/code_page.hpp"
 #include "platform/files.hpp"
 #include "platform/posix/cfb/document.hpp"
 #include "platform/storage.hpp"
@@ -23,8 +25,9 @@ std::string system_message(int error) {
     return std::system_category().message(error);
 }
 
-std::string quote(const std::string& text) {
-    return "\"" + text + "\"";
+// A native path (UTF-8) as messages name it: in the ANSI code page, as every text of the system is.
+std::string quote(const std::string& native) {
+    return "\"" + from_utf16(ansi_code_page(), utf8_to_utf16(native)) + "\"";
 }
 
 class FileHandle {
@@ -45,13 +48,14 @@ private:
 // A file as the store of a document: read and written at offsets, held by its descriptor and lock.
 class FileStore : public cfb::ByteStore {
 public:
-    FileStore(std::unique_ptr<FileHandle> file, std::string path, bool regular)
-        : file_(std::move(file)), path_(std::move(path)), regular_(regular) {}
+    // label: the file as messages name it.
+    FileStore(std::unique_ptr<FileHandle> file, std::string label, bool regular)
+        : file_(std::move(file)), label_(std::move(label)), regular_(regular) {}
 
     std::uint64_t size() override {
         struct stat info {};
         if (::fstat(file_->get(), &info) != 0)
-            throw StorageError("reading the size of " + quote(path_) + " failed: " + system_message(errno));
+            throw StorageError("reading the size of " + label_ + " failed: " + system_message(errno));
         return static_cast<std::uint64_t>(info.st_size);
     }
 
@@ -60,7 +64,7 @@ public:
             const ssize_t n = ::pread(file_->get(), out.data(), out.size(), static_cast<off_t>(offset));
             if (n >= 0) return static_cast<std::size_t>(n);
             if (errno != EINTR)
-                throw StorageError("reading " + quote(path_) + " at offset " + std::to_string(offset) +
+                throw StorageError("reading " + label_ + " at offset " + std::to_string(offset) +
                                    " failed: " + system_message(errno));
         }
     }
@@ -70,7 +74,7 @@ public:
             const ssize_t n = ::pwrite(file_->get(), in.data(), in.size(), static_cast<off_t>(offset));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0)
-                throw StorageError("writing " + quote(path_) + " at offset " + std::to_string(offset) +
+                throw StorageError("writing " + label_ + " at offset " + std::to_string(offset) +
                                    " failed: " + system_message(n < 0 ? errno : EIO));
             offset += static_cast<std::uint64_t>(n);
             in = in.subspan(static_cast<std::size_t>(n));
@@ -79,7 +83,7 @@ public:
 
     void truncate(std::uint64_t size) override {
         if (regular_ && ::ftruncate(file_->get(), static_cast<off_t>(size)) != 0)
-            throw StorageError("setting the size of " + quote(path_) + " to " + std::to_string(size) +
+            throw StorageError("setting the size of " + label_ + " to " + std::to_string(size) +
                                " bytes failed: " + system_message(errno));
     }
 
@@ -87,7 +91,7 @@ public:
 
 private:
     std::unique_ptr<FileHandle> file_;
-    std::string path_;
+    std::string label_;
     bool regular_;
 };
 
@@ -270,14 +274,17 @@ std::unique_ptr<Storage> root_of(std::unique_ptr<cfb::Document> document, std::s
     return std::make_unique<DocumentStorage>(std::move(open), root, false);
 }
 
-// Opens and locks a file. flock locks belong to the open file description, so a second document of this
-// process is refused just as another process is.
-std::unique_ptr<FileHandle> open_locked(const std::string& path, int flags, const char* action) {
-    auto file = std::make_unique<FileHandle>(::open(path.c_str(), flags | O_CLOEXEC, 0666));
+// Opens and locks a file: exclusively to write it, shared to read it, so that readers let each other in
+// and keep writers out. flock locks belong to the open file description, so a document of this process
+// is refused just as one of another process is. The open does not wait: a FIFO would block it until a
+// writer came.
+std::unique_ptr<FileHandle> open_locked(const std::string& path, int flags, int lock, const char* action) {
+    auto file =
+        std::make_unique<FileHandle>(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
     if (file->get() < 0)
         throw StorageError("cannot " + std::string(action) + " " + quote(path) + ": " +
                            system_message(errno));
-    if (::flock(file->get(), LOCK_EX | LOCK_NB) != 0)
+    if (::flock(file->get(), lock | LOCK_NB) != 0)
         throw StorageError("cannot " + std::string(action) + " " + quote(path) +
                            ": it is held open by another document (" + system_message(errno) + ")");
     return file;
@@ -322,7 +329,7 @@ std::unique_ptr<cfb::Document> parse(std::unique_ptr<cfb::ByteStore> store, cons
 std::unique_ptr<Storage> create_docfile(std::u16string_view path) {
     const std::string native = native_path(path);
     // Open and lock before truncating: a file another document holds must stay as it is.
-    auto file = open_locked(native, O_RDWR | O_CREAT, "create");
+    auto file = open_locked(native, O_RDWR | O_CREAT, LOCK_EX, "create");
     struct stat info {};
     if (::fstat(file->get(), &info) != 0)
         throw StorageError("cannot create " + quote(native) + ": " + system_message(errno));
@@ -330,19 +337,28 @@ std::unique_ptr<Storage> create_docfile(std::u16string_view path) {
     const bool regular = S_ISREG(info.st_mode);
     if (regular && ::ftruncate(file->get(), 0) != 0)
         throw StorageError("cannot create " + quote(native) + ": " + system_message(errno));
-    auto store = std::make_unique<FileStore>(std::move(file), native, regular);
+    auto store = std::make_unique<FileStore>(std::move(file), quote(native), regular);
     return root_of(std::make_unique<cfb::Document>(std::move(store)), quote(native), true);
+}
+
+std::unique_ptr<Storage> create_docfile(ReplacementFile& file) {
+    const std::string label = quote(native_path(file.target())) + " (its new content)";
+    auto handle = open_locked(native_path(file.temporary_path()), O_RDWR, LOCK_EX, "create");
+    if (::ftruncate(handle->get(), 0) != 0)
+        throw StorageError("cannot create " + label + ": " + system_message(errno));
+    auto store = std::make_unique<FileStore>(std::move(handle), label, true);
+    return root_of(std::make_unique<cfb::Document>(std::move(store)), label, true);
 }
 
 std::unique_ptr<Storage> open_docfile(std::u16string_view path) {
     const std::string native = native_path(path);
-    auto file = open_locked(native, O_RDONLY, "open");
+    auto file = open_locked(native, O_RDONLY, LOCK_SH, "open");
     struct stat info {};
     if (::fstat(file->get(), &info) != 0)
         throw StorageError("cannot open " + quote(native) + ": " + system_message(errno));
     if (!S_ISREG(info.st_mode))
         throw StorageError("cannot open " + quote(native) + ": it is not a regular file");
-    auto document = parse(std::make_unique<FileStore>(std::move(file), native, true), quote(native));
+    auto document = parse(std::make_unique<FileStore>(std::move(file), quote(native), true), quote(native));
     return root_of(std::move(document), quote(native), false);
 }
 

@@ -75,6 +75,7 @@ LocaleSettings system_settings() {
     s.time_pm = locale_text(LOCALE_S2359);
     for (LCTYPE i = 0; i < 12; ++i) {
         s.long_month_names[i] = locale_text(LOCALE_SMONTHNAME1 + i);
+        s.genitive_month_names[i] = locale_text((LOCALE_SMONTHNAME1 + i) | LOCALE_RETURN_GENITIVE_NAMES);
         s.short_month_names[i] = locale_text(LOCALE_SABBREVMONTHNAME1 + i);
     }
     // LOCALE_SDAYNAME1 is Monday; the settings start on Sunday (LOCALE_SDAYNAME7).

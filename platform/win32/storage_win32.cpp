@@ -293,7 +293,9 @@ std::string file_label(std::u16string_view path) {
 }
 
 constexpr DWORD kCreateMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE | STGM_DIRECT;
-constexpr DWORD kOpenMode = STGM_SHARE_EXCLUSIVE | STGM_READ | STGM_DIRECT;
+// Documents are read with other readers let in and writers kept out; their elements are opened
+// exclusively all the same, as ole32 requires of the elements of a storage.
+constexpr DWORD kOpenMode = STGM_SHARE_DENY_WRITE | STGM_READ | STGM_DIRECT;
 
 }  // namespace
 
@@ -304,6 +306,15 @@ std::unique_ptr<Storage> create_docfile(std::u16string_view path) {
     if (FAILED(result))
         throw StorageError("cannot create " + file_label(path) + ": " + win32::system_message(result));
     return root_of(std::move(root), std::make_shared<Document>(file_label(path), true, nullptr));
+}
+
+std::unique_ptr<Storage> create_docfile(ReplacementFile& file) {
+    const std::string label = file_label(file.target()) + " (its new content)";
+    const std::wstring name = win32::wide(file.temporary_path());
+    ComPtr<IStorage> root;
+    const HRESULT result = StgCreateDocfile(name.c_str(), kCreateMode, 0, root.put());
+    if (FAILED(result)) throw StorageError("cannot create " + label + ": " + win32::system_message(result));
+    return root_of(std::move(root), std::make_shared<Document>(label, true, nullptr));
 }
 
 std::unique_ptr<Storage> open_docfile(std::u16string_view path) {

@@ -3,12 +3,18 @@
 // that fails after the check.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "composer_fixture.hpp"
 #include "estimate/result_tables.hpp"
 #include "ks6_table.hpp"
+#include "platform/code_page.hpp"
 #include "platform/files.hpp"
+#include "platform/storage.hpp"
+#include "xls/basics/code_page.hpp"
 
 namespace {
 
@@ -299,6 +305,98 @@ TEST(ComposerFailure, MissingPageSheetIsReportedAndTheWorkbookSaved) {
     EXPECT_TRUE(composer.Execute(nullptr));
     EXPECT_EQ(composer.ErrorText(), "ActiveSheetByPageNumCurrent = nil");
     EXPECT_TRUE(platform::file_exists(folder.File("Объект1.xls")));
+}
+
+// The act number a saved workbook carries on its requisites sheet.
+std::string saved_act_number(const std::string& path) {
+    xls::TXLSFile file;
+    file.Open(xls::to_utf16(path));
+    const xls::TSheet* requisites = file.Workbook().SheetByName(u("Реквизиты"));
+    const xls::TCell* cell = requisites == nullptr ? nullptr : requisites->Cells().Find(1, 1);
+    return cell == nullptr ? "<none>" : cell->Value().ToText();
+}
+
+// Two exports of one estimate race for the name Объект1.xls: the second chooses it after the first has
+// chosen it and before the first has saved. The first must not replace the second's workbook.
+TEST(SaveRace, AnExportThatFindsItsNameTakenSavesUnderTheNext) {
+    class Racing : public TLargeKS6ToExcel {
+    public:
+        explicit Racing(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {}
+        std::string OutputFileName() override {
+            const std::string name = TLargeKS6ToExcel::OutputFileName();
+            if (meanwhile_) std::exchange(meanwhile_, nullptr)();
+            return name;
+        }
+
+    private:
+        std::function<void()> meanwhile_;
+    };
+    const ScratchFolder folder;
+    composer_test::write_template(folder.File("t.xls"));
+    Estimate first_estimate(folder);
+    Estimate second_estimate(folder);
+    second_estimate.act = second_estimate.document->AddAct("8", cp("апрель"), "2024", "");
+    TLargeKS6ToExcel second;
+    Racing first([&] {
+        configure(second, folder.File("t.xls"), second_estimate);
+        ASSERT_TRUE(second.Execute(nullptr)) << second.ErrorText();
+    });
+    configure(first, folder.File("t.xls"), first_estimate);
+    ASSERT_TRUE(first.Execute(nullptr)) << first.ErrorText();
+    EXPECT_EQ(second.OutputFileName(), folder.File("Объект1.xls"));
+    EXPECT_EQ(first.OutputFileName(), folder.File("Объект2.xls"));
+    EXPECT_EQ(saved_act_number(folder.File("Объект1.xls")), "8");
+    EXPECT_EQ(saved_act_number(folder.File("Объект2.xls")), "7");
+}
+
+// Two estimators sharing one installation read its template at the same time.
+TEST(SaveRace, ATemplateBeingReadElsewhereCanBeRead) {
+    const ScratchFolder folder;
+    composer_test::write_template(folder.File("t.xls"));
+    Estimate estimate(folder);
+    const auto other_reader = platform::open_docfile(xls::to_utf16(folder.File("t.xls")));
+    TLargeKS6ToExcel composer;
+    configure(composer, folder.File("t.xls"), estimate);
+    EXPECT_TRUE(composer.Execute(nullptr)) << composer.ErrorText();
+    EXPECT_EQ(saved_act_number(folder.File("Объект1.xls")), "7");
+}
+
+// A FIFO in the template's place would block the export for ever; it is refused as unreadable.
+TEST(TemplateCheck, AFifoIsRefusedAsAnUnreadableTemplate) {
+    const ScratchFolder folder;
+    const std::string fifo = folder.File("t.xls");
+    ASSERT_EQ(std::system(("mkfifo '" + platform::native_path(fifo) + "'").c_str()), 0);
+    Estimate estimate(folder);
+    TLargeKS6ToExcel composer;
+    configure(composer, fifo, estimate);
+    EXPECT_FALSE(composer.Execute(nullptr));
+    EXPECT_EQ(composer.ErrorText(), wrong_template(cp("Недоступен файл шаблона:") + "\r" + fifo));
+}
+
+// A workbook that cannot be saved: the reason, with the system's cause, follows the heading, and nothing
+// is left under the name.
+TEST(ComposerFailure, AFailedSaveSaysWhy) {
+    class Elsewhere : public TLargeKS6ToExcel {
+    public:
+        explicit Elsewhere(std::string name) : name_(std::move(name)) {}
+        std::string OutputFileName() override { return output_file_ = name_; }
+
+    private:
+        std::string name_;
+    };
+    const ScratchFolder folder;
+    composer_test::write_template(folder.File("t.xls"));
+    Estimate estimate(folder);
+    const std::string target = folder.File("gone") + "\\" + cp("Объект1.xls");
+    Elsewhere composer(target);
+    configure(composer, folder.File("t.xls"), estimate);
+    EXPECT_FALSE(composer.Execute(nullptr));
+    const std::string native = platform::native_path(target);
+    EXPECT_EQ(composer.ErrorText(),
+              "Can not create a file\r" +
+                  xls::from_utf16(platform::utf8_to_utf16(
+                      "cannot write \"" + native + "\": no new file can be made in \"" +
+                      native.substr(0, native.rfind('/')) + "\" (No such file or directory)")));
 }
 
 }  // namespace

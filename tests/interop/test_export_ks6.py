@@ -389,6 +389,7 @@ class ExportTest(unittest.TestCase):
                     self.assertIn(heading, text)
                 self.assertIn("Лист %d из %d" % (number, pages), text)
                 self.assertIn('Программный комплекс "Ривалон"', text)
+                self.assertNotIn("Форма КС-6 Форма КС-6", text)
                 self.assertIn("Форма КС-6 выгружена", text)
         # The return position's name shows both its lines, the second on a line of its own.
         self.assertRegex(texts[1], r"\n\s+от демонтажа трубопроводов\n")

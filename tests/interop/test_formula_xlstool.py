@@ -101,6 +101,25 @@ class DisplayCommand(unittest.TestCase):
     def test_bad_date_exits_2(self):
         self.assertEqual(run("display", "--date", "2024-13-01")[0], 2)
 
+    def test_the_issue_formats_as_a_spreadsheet_shows_them(self):
+        common = ["--decimal-sep", ",", "--thousands-sep", " "]
+        for fmt, value, shown in [("#,##0.00 [$₽-419]", "1234.5", "1 234,50 ₽"),
+                                  ("#,##0.00\\ [$р.-419]", "1234.5", "1 234,50 р."),
+                                  ("?/?", "0.5", "1/2"), ("General;General", "1234.5", "1234,5"),
+                                  ("[hh]:mm", "1.75", "42:00"), ("# ?/?", "-0.5", "- 1/2"),
+                                  ("0.00;-0.00;\"zero\"", "0", "zero"), ("0;0", "-1", "1"),
+                                  ("#,##0,", "1234567", "1 235"), ("0;0;0;\"<\"@\">\"", "abc", "<abc>")]:
+            with self.subTest(fmt=fmt, value=value):
+                self.assertEqual(run("display", *common, "--format", fmt, "--", value), (0, shown + "\n", ""))
+
+    def test_refused_formats_exit_1_with_one_line(self):
+        for fmt, message in [("# ?/h", "'h' is not a valid integer value"),
+                             ("# ?/", "'' is not a valid integer value"),
+                             ("0 ??/ab", "'ab' is not a valid integer value"),
+                             ("# ?/ч", "'ч' is not a valid integer value")]:
+            with self.subTest(fmt=fmt):
+                self.assertEqual(run("display", "--format", fmt, "0.5"), (1, "", message + "\n"))
+
 
 if __name__ == "__main__":
     unittest.main()

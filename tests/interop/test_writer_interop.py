@@ -230,13 +230,12 @@ class WriterInterop(unittest.TestCase):
         with self.assertRaises(Exception):
             decrypt(self.path["protected"], PASSWORD)
 
-    def test_no_sheets_fails_with_code_12_and_leaves_the_file(self):
+    def test_no_sheets_fails_with_code_12_before_any_file_is_made(self):
         path = os.path.join(self.tmp, "nosheets.xls")
         result = write_sample("nosheets", path)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr.strip(), "EXLSError 12: There are no sheets in the workbook.")
-        with olefile.OleFileIO(path) as ole:
-            self.assertEqual(ole.get_size("Workbook"), 0)
+        self.assertFalse(os.path.exists(path))
 
     # --- LibreOffice -------------------------------------------------------------------------------
 

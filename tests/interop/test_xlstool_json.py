@@ -416,17 +416,20 @@ class Failures(Files):
         missing = self.path("missing.json")
         self.assertEqual(run("json2xls", missing, self.path("x.xls")),
                          (1, "", missing + ": cannot open the file\n"))
-        code, out, err = run("xls2json", self.path("missing.xls"))
-        self.assertEqual((code, out), (1, ""))
-        self.assertTrue(err.endswith("\n") and err.count("\n") == 1 and len(err) > 1, err)
+        missing_xls = self.path("missing.xls")
+        self.assertEqual(run("xls2json", missing_xls),
+                         (1, "", "Can not open a file (probably it is already opened or does not exist)\n"
+                                 "  caused by: cannot open \"" + missing_xls + "\": No such file or directory\n"))
         not_xls = self.path("not.xls")
         with open(not_xls, "wb") as f:
             f.write(b"plain text, not a compound document")
         self.assertEqual(run("xls2json", not_xls)[0], 1)
 
     def test_output_that_cannot_be_created(self):
+        # The library's fixed message, then the system's reason.
         self.assertEqual(run("json2xls", RICH, self.path("no/such/folder.xls")),
-                         (1, "", "Can not create a file\n"))
+                         (1, "", "Can not create a file\n  caused by: cannot write \"" + self.path("no/such/folder.xls")
+                          + "\": no new file can be made in \"" + self.path("no/such") + "\" (No such file or directory)\n"))
 
     def test_usage_errors_exit_2(self):
         self.assertEqual(run("json2xls", RICH)[0], 2)

@@ -3,6 +3,9 @@
 // names and the directory order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+
 #include "platform/byte_order.hpp"
 #include "storage_support.hpp"
 
@@ -128,12 +131,15 @@ TEST(StorageRoundTrip, GapsReadAsZerosOverOldContents) {
         small->write(end);
     }
     auto root = platform::open_docfile_on(bytes);
-    auto expected = std::vector<std::uint8_t>(9000, 0);
-    expected.insert(expected.end(), end.begin(), end.end());
-    EXPECT_EQ(read_all(*root->open_stream(u"Large")), expected);
-    expected.resize(100);
-    expected.insert(expected.end(), end.begin(), end.end());
-    EXPECT_EQ(read_all(*root->open_stream(u"Small")), expected);
+    // Zeros up to the written end; built in place, as GCC 12 for i686 takes an insert at the end of a
+    // 9000-byte vector for a copy out of bounds (a false -Warray-bounds).
+    const auto zeros_then_end = [&end](std::size_t gap) {
+        std::vector<std::uint8_t> expected(gap + end.size(), 0);
+        std::copy(end.begin(), end.end(), expected.begin() + static_cast<std::ptrdiff_t>(gap));
+        return expected;
+    };
+    EXPECT_EQ(read_all(*root->open_stream(u"Large")), zeros_then_end(9000));
+    EXPECT_EQ(read_all(*root->open_stream(u"Small")), zeros_then_end(100));
 }
 
 TEST(StorageStream, SeekReadAndWrite) {
@@ -180,7 +186,7 @@ TEST(StorageStream, ReadsAcrossSectorsFromAnyPosition) {
                 ASSERT_EQ(stream->seek(static_cast<std::int64_t>(start), platform::SeekOrigin::Begin), start);
                 std::vector<std::uint8_t> got(length);
                 got.resize(stream->read(got));
-                const std::size_t end = std::min<std::size_t>(expected.size(), start + length);
+                const std::size_t end = std::min(expected.size(), static_cast<std::size_t>(start) + length);
                 EXPECT_EQ(got,
                           std::vector<std::uint8_t>(expected.begin() + static_cast<std::ptrdiff_t>(start),
                                                     expected.begin() + static_cast<std::ptrdiff_t>(end)));

@@ -30,6 +30,7 @@ public:
         return s.str();
     }
     void Write(const std::string& text) const { std::ofstream(path_) << text; }
+    const fs::path& Path() const { return path_; }
 
 private:
     fs::path path_;
@@ -67,6 +68,54 @@ TEST(Registry, ADamagedFileIsReportedWithItsLine) {
         const std::string what = e.what();
         EXPECT_TRUE(what.ends_with(": line 2 has a value of an unknown type")) << what;
     }
+}
+
+// A registry file cut short (a full disk, a killed writer in an older version) is reported with its path
+// and line, and no change writes over it: the file stays byte for byte as it was.
+TEST(Registry, ACutFileIsReportedAndNeverWrittenOver) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"[HKEY_CURRENT_USER\\SOFTWARE\\A]\n\"X\"=dword:",
+              ": line 2 has a dword value that is not 1 to 8 hexadecimal digits"},
+             {"[HKEY_CURRENT_USER\\SOFTWARE\\A]\n\"X\"=dword:0000001g\n",
+              ": line 2 has a dword value that is not 1 to 8 hexadecimal digits"},
+             {"[HKEY_CURRENT_USER\\SOFTWARE\\A]\n\"X\"=\"C:\\\\Выгр",
+              ": line 2 has a value of an unknown type"},
+             {"[HKEY_CURRENT_USER\\SOFTWARE\\A]\n\"XLPa", ": line 2 is not a key or a value"},
+             {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFT",
+              ": line 3 opens a key but does not close it"},
+         }) {
+        SCOPED_TRACE(c.text);
+        RegistryFile file;
+        platform::RegistryKey::CreateCurrentUser("SOFTWARE\\A");
+        file.Write(c.text);
+        try {
+            platform::RegistryKey::CreateCurrentUser("SOFTWARE\\A").CreateSubKey("B").WriteInteger("Y", 2);
+            ADD_FAILURE() << "no failure";
+        } catch (const platform::RegistryError& e) {
+            EXPECT_EQ(e.what(), file.Path().string() + c.error);
+            EXPECT_EQ(file.Text(), c.text);
+        }
+    }
+}
+
+// A registry file that is there but cannot be read is an error, not an empty registry to write over.
+TEST(Registry, AFileThatCannotBeReadIsNotWrittenOver) {
+    RegistryFile file;
+    platform::RegistryKey::CreateCurrentUser("SOFTWARE\\A");
+    fs::remove(file.Path());
+    fs::create_directory(file.Path());
+    try {
+        platform::RegistryKey::CreateCurrentUser("SOFTWARE\\A").WriteInteger("X", 1);
+        FAIL() << "no failure";
+    } catch (const platform::RegistryError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Can not read the registry file " + file.Path().string() + ": it is not a regular file");
+    }
+    EXPECT_TRUE(fs::is_directory(file.Path()));
 }
 
 }  // namespace

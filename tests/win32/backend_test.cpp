@@ -109,14 +109,21 @@ TEST(Win32Storage, Ole32RefusalsNameTheFileAndTheCode) {
     platform::create_docfile(path)->create_stream(u"Workbook")->write(pattern(6000, 1));
     const auto before = file_bytes(std::filesystem::path(path));
     {
+        // Readers share the document (STGM_SHARE_DENY_WRITE) and keep writers out.
         auto held = platform::open_docfile(path);
-        const std::string again = storage_error_of([&] { platform::open_docfile(path); });
-        EXPECT_EQ(again.rfind("cannot open \"" + platform::from_utf16(1251, path) + "\": ", 0), 0u) << again;
-        EXPECT_TRUE(ends_with(again, "(0x80030020)") || ends_with(again, "(0x80030021)"))
-            << again;  // share, lock
+        auto again = platform::open_docfile(path);
+        EXPECT_EQ(read_all(*again->open_stream(u"Workbook")), pattern(6000, 1));
         const std::string replaced = storage_error_of([&] { platform::create_docfile(path); });
         EXPECT_EQ(replaced.rfind("cannot create \"", 0), 0u) << replaced;
+        EXPECT_THROW(platform::ReplacementFile{path}, platform::FileError);
         EXPECT_EQ(file_bytes(std::filesystem::path(path)), before);
+    }
+    {
+        auto writer = platform::create_docfile(folder.path("written.xls"));
+        const std::string refused =
+            storage_error_of([&] { platform::open_docfile(folder.path("written.xls")); });
+        EXPECT_TRUE(ends_with(refused, "(0x80030020)") || ends_with(refused, "(0x80030021)"))
+            << refused;  // share, lock
     }
     EXPECT_EQ(read_all(*platform::open_docfile(path)->open_stream(u"WORKBOOK")), pattern(6000, 1));
 }

@@ -8,7 +8,11 @@ set(KS6_POSIX_ONLY_test_platform
   "FilesOnDisk.ExistenceOfFilesWithCyrillicNamesButNotOfFolders"
   # The posix compound-document implementation's own messages and its sector-writing order.
   "StorageDamaged.*"
-  "StorageExclusive.AHeldFileIsNeitherOpenedNorReplaced"
+  "StorageExclusive.ReadersShareAFileThatWritersCannotTake"
+  # FIFOs (mkfifo) and the posix texts of refused replacements and reads.
+  "StorageExclusive.OnlyRegularFilesAreOpened"
+  "ReplacementFile.*"
+  "ReadFileStart.*"
   "StorageFiles.MissingFilesAndFolders"
   "StorageLifetime.FailedWritesAndCommitsAreReportedAndReleaseDoesNotRaise"
   # Wine's ole32 compares only ASCII letters of names without case (Windows folds all of them).
@@ -32,6 +36,8 @@ set(KS6_POSIX_ONLY_test_xls_storage
   "TCFile.OpenFailures"
   "TCFile.AStreamThatCannotBeOpenedWhileLoading"
   "TCFile.CreateFromStreamFailures"
+  # The posix texts of the causes carried by the fixed messages.
+  "TCFile.ErrorsCarryThePlatformsCause"
 )
 
 set(KS6_POSIX_ONLY_test_xls_formats
@@ -69,4 +75,10 @@ set(KS6_POSIX_ONLY_test_host
   "ExportCommand.MissingCallRecordIsAnErrorOfTheRun"
   # ks6-export is the simulated host on a posix command line, run through sh.
   "Ks6ExportTool.*"
+)
+
+set(KS6_POSIX_ONLY_test_composer
+  # A FIFO as the template (mkfifo), and the posix text of a folder that is not there.
+  "TemplateCheck.AFifoIsRefusedAsAnUnreadableTemplate"
+  "ComposerFailure.AFailedSaveSaysWhy"
 )

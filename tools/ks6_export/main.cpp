@@ -19,6 +19,7 @@
 #include "platform/module.hpp"
 #include "plugin/com_variant.hpp"
 #include "plugin/export_command.hpp"
+#include "xls/basics/xls_error.hpp"
 
 namespace {
 
@@ -73,7 +74,7 @@ int run(int argc, char** argv) {
     try {
         library = std::make_unique<platform::LoadedModule>(library_path);
     } catch (const platform::ModuleError& e) {
-        std::cerr << e.what() << "\n";
+        std::cerr << xls::message_with_causes(e, "\n  caused by: ") << "\n";
         return 2;
     }
     const auto get_info = symbol<GetEventHandlerInfoFunction>(*library, "GetEventHandlerInfo");
@@ -99,7 +100,7 @@ int run(int argc, char** argv) {
         estimate = host::LoadEstimateFile(estimate_file);
         act_table = host::ActTableById(*estimate.document, act ? std::optional(ansi(*act)) : std::nullopt);
     } catch (const std::exception& e) {
-        std::cerr << e.what() << "\n";
+        std::cerr << xls::message_with_causes(e, "\n  caused by: ") << "\n";
         return 2;
     }
 
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {
-        std::cerr << e.what() << "\n";
+        std::cerr << xls::message_with_causes(e, "\n  caused by: ") << "\n";
         return 2;
     }
 }

@@ -44,7 +44,7 @@ int run(const Json2XlsOptions& options) {
         std::cerr << options.input << ": " << error.what() << '\n';
         return kExitRefused;
     } catch (const std::exception& error) {
-        return refuse(error.what(), kExitRefused);
+        return refuse(error, kExitRefused);
     }
     return 0;
 }

@@ -59,7 +59,8 @@ int run(const RecordsOptions& options) {
     try {
         xls::TCFile file(xls::TCFile::kOpen, platform::utf8_to_utf16(options.input));
         xls::TCFileStream* stream = file.Root().FindStream("Workbook");
-        if (stream == nullptr) throw xls::EXLSError(2, xls::ErrorArgument{"Workbook"});
+        if (stream == nullptr)
+            throw xls::EXLSError(xls::kErrorStreamNotFound, xls::ErrorArgument{"Workbook"});
         xls::TBIFFStream records(*stream);
         records.Rewind();
         const std::u16string password = platform::utf8_to_utf16(options.password);
@@ -91,7 +92,7 @@ int run(const RecordsOptions& options) {
                                      hex(offset, 8));
     } catch (const std::exception& error) {
         std::cout.flush();
-        return refuse(error.what(), kExitRefused);
+        return refuse(error, kExitRefused);
     }
     return 0;
 }

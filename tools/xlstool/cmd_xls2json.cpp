@@ -27,7 +27,7 @@ int run(const Xls2JsonOptions& options) {
         file.Open(platform::utf8_to_utf16(options.input), platform::utf8_to_utf16(options.password));
         text = workbook_to_json(file).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     } catch (const std::exception& error) {
-        return refuse(error.what(), kExitRefused);
+        return refuse(error, kExitRefused);
     }
     std::cout << text << '\n';
     return 0;

@@ -61,7 +61,7 @@ int run(const DecodeOptions& options) {
         std::cout << to_command_line(text) << '\n';
         return 0;
     } catch (const xls::EXLSError& error) {
-        return refuse(error.what(), kExitRefused);
+        return refuse(error, kExitRefused);
     }
 }
 

@@ -7,8 +7,10 @@
 #include "options.hpp"
 #include "platform/code_page.hpp"
 #include "platform/locale_settings.hpp"
+#include "xls/basics/date_split.hpp"
 #include "xls/basics/variant.hpp"
 #include "xls/formats/display_text.hpp"
+#include "xls/formats/format_error.hpp"
 
 namespace xlstool {
 
@@ -39,18 +41,6 @@ std::optional<int> digits_of(std::string_view text) {
     return value;
 }
 
-// Days from 30.12.1899 (the serial of the VT_DATE type) of a proleptic Gregorian date.
-long serial_day(int year, int month, int day) {
-    const int y = year - (month <= 2 ? 1 : 0);
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int mp = (month + 9) % 12;
-    const int doy = (153 * mp + 2) / 5 + day - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const long days_since_1970 = static_cast<long>(era) * 146097 + doe - 719468;
-    return days_since_1970 + 25569;
-}
-
 // YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS.
 std::optional<double> date_of(std::string_view text) {
     if (text.size() != 10 && text.size() != 19) return std::nullopt;
@@ -59,7 +49,7 @@ std::optional<double> date_of(std::string_view text) {
     const auto month = digits_of(text.substr(5, 2));
     const auto day = digits_of(text.substr(8, 2));
     if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
-    double serial = static_cast<double>(serial_day(*year, *month, *day));
+    double serial = static_cast<double>(xls::days_from_civil(*year, *month, *day));
     if (text.size() == 19) {
         if (text[10] != 'T' || text[13] != ':' || text[16] != ':') return std::nullopt;
         const auto hour = digits_of(text.substr(11, 2));
@@ -100,8 +90,13 @@ int run(const DisplayOptions& options) {
     } else {
         value = xls::Variant::FromOleStr(platform::utf8_to_utf16(options.value));
     }
-    const std::u16string text = xls::FormatValue(value, static_cast<std::uint16_t>(options.code),
-                                                 platform::utf8_to_utf16(options.format));
+    std::u16string text;
+    try {
+        text = xls::FormatValue(value, static_cast<std::uint16_t>(options.code),
+                                platform::utf8_to_utf16(options.format));
+    } catch (const xls::EConvertError& error) {
+        return refuse(error.what(), kExitRefused);
+    }
     std::cout << platform::utf16_to_utf8(text) << '\n';
     return 0;
 }

@@ -51,7 +51,7 @@ int run(const FormulaOptions& options) {
         std::cout << hex_pairs(tokens) << '\n';
         return 0;
     } catch (const xls::EXLSError& error) {
-        return refuse(error.what(), kExitRefused);
+        return refuse(error, kExitRefused);
     }
 }
 

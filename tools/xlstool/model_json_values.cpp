@@ -7,6 +7,7 @@
 #include "model_json_parts.hpp"
 #include "platform/code_page.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/basics/date_split.hpp"
 
 namespace xlstool::json_form {
 
@@ -35,36 +36,6 @@ constexpr std::array kTypeNames = std::to_array<TypeName>({
     {xls::VarType::UInt64, "uint64"},
     {xls::VarType::String, "string"},
 });
-
-// Days from 30.12.1899, the day 0 of the OLE Automation date, to a proleptic Gregorian date and back.
-constexpr std::int64_t kDaysFrom1970To1899 = 25569;
-
-std::int64_t days_of(std::int64_t year, unsigned month, unsigned day) {
-    const std::int64_t y = year - (month <= 2 ? 1 : 0);
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * ((month + 9) % 12) + 2) / 5 + day - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468 + kDaysFrom1970To1899;
-}
-
-struct CivilDate {
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-
-CivilDate civil_of(std::int64_t serial_day) {
-    const std::int64_t z = serial_day - kDaysFrom1970To1899 + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const auto day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
-    const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
 
 std::optional<unsigned> digits(std::string_view text) {
     unsigned value = 0;
@@ -117,16 +88,15 @@ std::optional<xls::VarType> type_of_name(std::string_view name) {
 
 std::optional<std::string> date_text(double serial) {
     if (!std::isfinite(serial) || serial < 0 || serial > 2958465.99999) return std::nullopt;
-    auto day = static_cast<std::int64_t>(std::floor(serial));
-    auto seconds = static_cast<std::int64_t>(std::llround((serial - static_cast<double>(day)) * 86400.0));
-    if (seconds == 86400) {
-        ++day;
-        seconds = 0;
-    }
+    const std::optional<xls::SplitDate> split = xls::split_serial(serial, 1000);
+    if (!split) return std::nullopt;
+    const std::int64_t day = split->days;
+    const std::int64_t seconds = split->millisecond_of_day / 1000;
     if (static_cast<double>(day) + static_cast<double>(seconds) / 86400.0 != serial) return std::nullopt;
-    const CivilDate date = civil_of(day);
+    const xls::CivilDate date = split->date;
     if (date.year < 1000 || date.year > 9999) return std::nullopt;
-    std::string text = std::to_string(date.year) + "-" + two_digits(date.month) + "-" + two_digits(date.day);
+    std::string text = std::to_string(date.year) + "-" + two_digits(static_cast<unsigned>(date.month)) + "-" +
+                       two_digits(static_cast<unsigned>(date.day));
     if (seconds != 0) {
         const auto s = static_cast<unsigned>(seconds);
         text += "T" + two_digits(s / 3600) + ":" + two_digits(s / 60 % 60) + ":" + two_digits(s % 60);
@@ -141,9 +111,11 @@ std::optional<double> date_serial(std::string_view text) {
     const auto month = digits(text.substr(5, 2));
     const auto day = digits(text.substr(8, 2));
     if (!year || !month || !day || *year < 1000 || *month < 1 || *month > 12 || *day < 1) return std::nullopt;
-    const std::int64_t serial_day = days_of(*year, *month, *day);
-    const CivilDate check = civil_of(serial_day);
-    if (check.month != *month || check.day != *day) return std::nullopt;  // 31 April and the like
+    const std::int64_t serial_day =
+        xls::days_from_civil(*year, static_cast<int>(*month), static_cast<int>(*day));
+    const xls::CivilDate check = xls::civil_from_days(serial_day);
+    if (check.month != static_cast<int>(*month) || check.day != static_cast<int>(*day))
+        return std::nullopt;  // 31 April and the like
     if (serial_day < 0) return std::nullopt;
     std::int64_t seconds = 0;
     if (text.size() == 19) {

@@ -6,6 +6,7 @@
 #include "platform/code_page.hpp"
 #include "platform/locale_settings.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/basics/xls_error.hpp"
 
 namespace xlstool {
 
@@ -51,6 +52,10 @@ std::string to_command_line(const std::string& bytes) {
 int refuse(const std::string& message_bytes, int exit_code) {
     std::cerr << to_command_line(message_bytes) << '\n';
     return exit_code;
+}
+
+int refuse(const std::exception& error, int exit_code) {
+    return refuse(xls::message_with_causes(error, "\n  caused by: "), exit_code);
 }
 
 }  // namespace xlstool

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ std::string to_command_line(const std::string& bytes);
 
 // The message on standard error, in UTF-8.
 int refuse(const std::string& message_bytes, int exit_code);
+// The exception's message, then each cause nested in it on a line of its own.
+int refuse(const std::exception& error, int exit_code);
 
 void add_formula_command(CLI::App& app, int& exit_code);
 void add_decode_command(CLI::App& app, int& exit_code);

@@ -6,11 +6,11 @@
 namespace xls {
 
 void check_row(std::int64_t row) {
-    if (!valid_row(row)) throw EXLSError(5);
+    if (!valid_row(row)) throw EXLSError(kErrorInvalidRowColumn);
 }
 
 void check_column(std::int64_t column) {
-    if (!valid_column(column)) throw EXLSError(5);
+    if (!valid_column(column)) throw EXLSError(kErrorInvalidRowColumn);
 }
 
 void check_cell(std::int64_t row, std::int64_t column) {

@@ -3,12 +3,14 @@
 
 #include <array>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/code_page.hpp"
 #include "platform/locale_settings.hpp"
+#include "xls/basics/date_split.hpp"
+#include "xls/basics/trim.hpp"
 
 namespace xls {
 
@@ -125,30 +127,17 @@ struct DateTimeParts {
     int hour, minute, second;
 };
 
-// A date serial counts days from 30.12.1899; the fraction is the time of day, also for dates before
-// the epoch (-1.25 is 29.12.1899 06:00). Valid from 01.01.0001 to 31.12.9999.
+// Valid from 01.01.0001 to 31.12.9999; the time to the millisecond, shown in whole seconds.
 bool split_date(double serial, DateTimeParts& parts) {
-    constexpr double kFirst = -693593.0;  // 01.01.0001
-    constexpr double kLast = 2958466.0;   // 01.01.10000
-    if (!std::isfinite(serial) || serial < kFirst || serial >= kLast) return false;
-    const double whole = std::trunc(serial);
-    auto days = static_cast<std::int64_t>(whole);
-    auto milliseconds = static_cast<std::int64_t>(std::llround(std::fabs(serial - whole) * 86400000.0));
-    if (milliseconds >= 86400000) {  // rounding reached the midnight that ends the day
-        milliseconds -= 86400000;
-        days += 1;
-    }
-    using namespace std::chrono;
-    const sys_days date = sys_days{1899y / December / 30} + std::chrono::days{days};
-    const year_month_day ymd{date};
-    parts.year = static_cast<int>(ymd.year());
-    parts.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
-    parts.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
-    parts.day_of_week = static_cast<int>(weekday{date}.c_encoding());
-    const std::int64_t seconds = milliseconds / 1000;
-    parts.hour = static_cast<int>(seconds / 3600);
-    parts.minute = static_cast<int>(seconds / 60 % 60);
-    parts.second = static_cast<int>(seconds % 60);
+    const std::optional<SplitDate> split = split_serial(serial);
+    if (!split) return false;
+    parts.year = static_cast<int>(split->date.year);
+    parts.month = split->date.month;
+    parts.day = split->date.day;
+    parts.day_of_week = split->day_of_week;
+    parts.hour = split->hour;
+    parts.minute = split->minute;
+    parts.second = split->second;
     return true;
 }
 
@@ -234,20 +223,10 @@ std::string render_pattern(std::string_view pattern, const DateTimeParts& p,
     return out;
 }
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // Reads "[sign] digits [separator digits] [E [sign] digits]" with at least one mantissa digit, the
 // way StrToFloat does; nothing else (no "inf", no thousands separators) is a number.
 bool parse_number(std::string_view text, char separator, double& value) {
-    text = trimmed(text);
+    text = trim(text);
     std::string plain;
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -484,8 +463,8 @@ bool Variant::ToBoolean() const {
         case VarType::OleStr:
         case VarType::String: {
             const std::string text = ToText();
-            if (equals_ignoring_ascii_case(trimmed(text), "True")) return true;
-            if (equals_ignoring_ascii_case(trimmed(text), "False")) return false;
+            if (equals_ignoring_ascii_case(trim(text), "True")) return true;
+            if (equals_ignoring_ascii_case(trim(text), "False")) return false;
             double value = 0;
             if (parse_number(text, platform::process_settings().decimal_separator, value)) return value != 0;
             break;

@@ -1,31 +1,12 @@
-// EXLSError and the table of its numbered messages.
+// EXLSError: messages by code, with the placeholder or the extra text; the chain of nested causes.
 #include "xls/basics/xls_error.hpp"
 
 #include <array>
+#include <exception>
 
 namespace xls {
 
 namespace {
-
-constexpr std::array<std::string_view, 17> kMessages{
-    "",
-    "Buffer size is too small.",
-    "Stream not found: %s. File format is not Excel 97 or higher.",
-    "Invalid cell value or type.",
-    "Invalid cell property value.",
-    "Invalid row or column number.",
-    "Invalid or duplicated sheet name.",
-    "Sheet name must have a length 1..255.",
-    "Invalid formula.",
-    "Invalid function in formula: %s.",
-    "String constants in formula must have a length 0..255.",
-    "Invalid range name: %s.",
-    "There are no sheets in the workbook.",
-    "Formula not recognized.",
-    "Invalid data. Error in link table.",
-    "Invalid data. Error in drawing stream.",
-    "Invalid data. Error in hyperlink.",
-};
 
 // The argument replaces the first "%s"; a message without one is left as it is.
 std::string formatted(std::uint8_t code, const ErrorArgument& argument) {
@@ -42,6 +23,22 @@ std::string with_extra(std::uint8_t code, std::string_view extra) {
     return message;
 }
 
+// Each cause is read inside its handler, where the exception object is certainly alive.
+void append_causes(const std::exception& error, std::string_view separator, std::string& text) {
+    const auto* nested = dynamic_cast<const std::nested_exception*>(&error);
+    if (nested == nullptr || !nested->nested_ptr()) return;
+    try {
+        nested->rethrow_nested();
+    } catch (const std::exception& cause) {
+        text += separator;
+        text += cause.what();
+        append_causes(cause, separator, text);
+    } catch (...) {
+        text += separator;
+        text += "an exception that carries no text";
+    }
+}
+
 }  // namespace
 
 EXLSError::EXLSError(std::uint8_t code) : std::runtime_error(std::string(MessageOf(code))), code_(code) {}
@@ -53,7 +50,13 @@ EXLSError::EXLSError(std::uint8_t code, std::string_view extra)
     : std::runtime_error(with_extra(code, extra)), code_(code) {}
 
 std::string_view EXLSError::MessageOf(std::uint8_t code) {
-    return code < kMessages.size() ? kMessages[code] : std::string_view{};
+    return code < kErrorMessages.size() ? kErrorMessages[code] : std::string_view{};
+}
+
+std::string message_with_causes(const std::exception& error, std::string_view separator) {
+    std::string text = error.what();
+    append_causes(error, separator, text);
+    return text;
 }
 
 }  // namespace xls

@@ -56,7 +56,7 @@ void TXLSReader::ReadDocument(TCFile& document, std::u16string_view password, co
     links();  // the link table exists before the first link record or sheet name arrives
     TCFileStream* workbook_stream = document.Root().FindStream("Workbook");
     // An Excel 5.0/95 file names its stream "Book" and is refused here.
-    if (workbook_stream == nullptr) throw EXLSError(2, ErrorArgument{"Workbook"});
+    if (workbook_stream == nullptr) throw EXLSError(kErrorStreamNotFound, ErrorArgument{"Workbook"});
     {
         LoadStateGuard state(workbook().FormatContext());
         TBIFFStream stream(*workbook_stream);

@@ -35,7 +35,7 @@ constexpr std::uint8_t kKindUnc = 3;
 constexpr std::uint8_t kKindPlace = 4;
 
 [[noreturn]] void fail() {
-    throw EXLSError(16);
+    throw EXLSError(kErrorHyperlink);
 }
 
 std::uint32_t read_dword(TEasyStream& body) {

@@ -93,7 +93,7 @@ std::int32_t clamp_px(std::int64_t pixels) {
 }
 
 PixelBox anchor_to_pixels(const SheetEdges& edges, const ClientAnchor& anchor) {
-    if (!anchor_in_sheet(anchor)) throw EXLSError(15);
+    if (!anchor_in_sheet(anchor)) throw EXLSError(kErrorDrawingStream);
     const auto width_of = [&](std::int32_t column) {
         const auto c = static_cast<std::size_t>(column);
         return static_cast<std::int32_t>(edges.columns[c + 1] - edges.columns[c]);
@@ -200,14 +200,14 @@ void TXLSReader::post_formulas() {
                                               std::string_view(entry).substr(2), flags, text);
                 } catch (const EXLSError& failure) {
                     // A name or sheet outside the link table: the formula is not recognised.
-                    if (failure.Code() != 14) throw;
+                    if (failure.Code() != kErrorLinkTable) throw;
                     result = -1;
                 }
             }
             if (result == 0) {
                 cell.SetFormula(text);
             } else {
-                if (options_.StrictFormulas) throw EXLSError(13);
+                if (options_.StrictFormulas) throw EXLSError(kErrorFormulaNotRecognized);
                 cell.SetFormula({});
             }
         }
@@ -230,7 +230,7 @@ void TXLSReader::post_drawings() {
             const auto& image = static_cast<const TMSOShapeImage&>(shape);
             if (image.BlipNumber < 1 || static_cast<std::size_t>(image.BlipNumber) > data.BlipCount() ||
                 image.Sheet < 0 || image.Sheet >= sheets.Count())
-                throw EXLSError(15);
+                throw EXLSError(kErrorDrawingStream);
             TSheet& sheet = sheets.Items(image.Sheet);
             const PixelBox box = anchor_to_pixels(edges_for(image.Sheet), image.Anchor);
             const TMSOBLIP& blip = data.Blip(static_cast<std::size_t>(image.BlipNumber - 1));
@@ -242,7 +242,7 @@ void TXLSReader::post_drawings() {
             if (!note.HasNote) continue;  // a text box without a NOTE is no comment
             if (note.Sheet < 0 || note.Sheet >= sheets.Count() || note.Row < 0 || note.Row > 65535 ||
                 note.Col < 0 || note.Col > 255)
-                throw EXLSError(15);
+                throw EXLSError(kErrorDrawingStream);
             TSheet& sheet = sheets.Items(note.Sheet);
             const PixelBox box = anchor_to_pixels(edges_for(note.Sheet), note.Anchor);
             TCellComment& comment = comments_of(sheet).Comment(note.Row, note.Col);

@@ -3,6 +3,7 @@
 #include "xls/biff/writer.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -22,7 +23,6 @@ namespace xls {
 
 namespace {
 
-constexpr std::uint8_t kNoSheets = 12;
 constexpr std::size_t kStreamPadding = 512;
 constexpr std::size_t kRecordHeaderSize = 4;
 
@@ -46,6 +46,16 @@ bool sheet_name_less(const std::string& a, const std::string& b) {
     if (la != lb)
         return std::lexicographical_compare(la.begin(), la.end(), lb.begin(), lb.end(), as_unsigned);
     return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), as_unsigned);
+}
+
+// The failure of a write, carrying what the platform said about it.
+[[noreturn]] void fail_with_cause(const std::exception_ptr& cause, const std::string& message) {
+    if (!cause) throw std::runtime_error(message);
+    try {
+        std::rethrow_exception(cause);
+    } catch (...) {
+        std::throw_with_nested(std::runtime_error(message));
+    }
 }
 
 }  // namespace
@@ -161,10 +171,37 @@ void TXLSWriter::SaveToFile(std::u16string_view file_name) {
 }
 
 void TXLSWriter::SaveToFileWithPassword(std::u16string_view file_name, std::u16string_view password) {
+    check_before_save(password);
+    TCFile compound_file(TCFile::kReplace, file_name);
+    write_document(compound_file, password);
+    compound_file.Commit();
+}
+
+std::u16string TXLSWriter::SaveToNewFile(const NewFileNames& names, std::u16string_view password) {
+    if (password.empty() && workbook_.ProtectionHash != 0) password = kDefaultPassword;
+    check_before_save(password);
+    std::u16string name = names();
+    TCFile compound_file(TCFile::kReplace, name);
+    write_document(compound_file, password);
+    // Another save may have taken the name meanwhile; the finished file takes the next one instead.
+    constexpr int kMaxNames = 1000;
+    for (int attempt = 1; !compound_file.CommitAsNew(name); ++attempt) {
+        if (attempt == kMaxNames)
+            throw std::runtime_error("No free name for the workbook: " + std::to_string(kMaxNames) +
+                                     " names were taken, the last " + from_utf16(name));
+        name = names();
+    }
+    return name;
+}
+
+void TXLSWriter::check_before_save(std::u16string_view password) const {
+    check_password_length(password);
+    if (workbook_.Sheets().Count() == 0) throw EXLSError(kErrorNoSheets);
+}
+
+void TXLSWriter::write_document(TCFile& compound_file, std::u16string_view password) {
     password_ = password;
-    // The compound file completes the document on disk when it is freed, also after a failure.
-    const auto compound_file = std::make_unique<TCFile>(TCFile::kCreate, file_name);
-    TCFileStream& stream = compound_file->Root().CreateStream("Workbook");
+    TCFileStream& stream = compound_file.Root().CreateStream("Workbook");
     struct Detach {
         TXLSWriter& writer;
         ~Detach() {
@@ -182,7 +219,7 @@ void TXLSWriter::SaveToFileWithPassword(std::u16string_view file_name, std::u16s
         flush_output();
     else
         write_stream_encrypted(stream);
-    compound_file->Flush();
+    compound_file.Flush();
 }
 
 std::size_t TXLSWriter::stream_position() const {
@@ -194,8 +231,9 @@ void TXLSWriter::flush_output() {
     if (stream_ == nullptr || !password_.empty() || output_.empty()) return;
     const auto size = static_cast<std::uint32_t>(output_.size());
     if (stream_->Write(output_.data(), size) != size)
-        throw std::runtime_error("Can not write " + std::to_string(size) +
-                                 " bytes to the Workbook stream at " + std::to_string(flushed_));
+        fail_with_cause(stream_->LastFailure(), "Can not write " + std::to_string(size) +
+                                                    " bytes to the Workbook stream at " +
+                                                    std::to_string(flushed_));
     flushed_ += size;
     output_.clear();
 }
@@ -209,13 +247,14 @@ void TXLSWriter::patch_dword(std::size_t position, std::uint32_t value) {
     const bool written = stream_->WriteDWord(value);
     stream_->SeekTo(static_cast<std::uint32_t>(flushed_));
     if (!written)
-        throw std::runtime_error("Can not patch the Workbook stream at " + std::to_string(position));
+        fail_with_cause(stream_->LastFailure(),
+                        "Can not patch the Workbook stream at " + std::to_string(position));
 }
 
 void TXLSWriter::write_workbook() {
     progress_ = 0.0;
     report_progress();
-    if (workbook_.Sheets().Count() == 0) throw EXLSError(kNoSheets);
+    if (workbook_.Sheets().Count() == 0) throw EXLSError(kErrorNoSheets);
     xf_offset_ = file_.Loaded() ? 0 : kBuiltInXFCount;
 
     // The shared strings and the drawing data live for this one write.

@@ -17,6 +17,7 @@
 
 namespace xls {
 
+class TCFile;
 class TCFileStream;
 class TCell;
 class TMSOData;
@@ -98,6 +99,7 @@ public:
     // Encrypted with the default password of [MS-XLS] 2.2.10 when the workbook has a protection hash.
     void SaveToFile(std::u16string_view file_name) override;
     void SaveToFileWithPassword(std::u16string_view file_name, std::u16string_view password) override;
+    std::u16string SaveToNewFile(const NewFileNames& names, std::u16string_view password) override;
 
     // The record primitives: they append to the output stream and count the bytes written.
     void WriteByte(std::uint8_t value);
@@ -108,6 +110,10 @@ public:
 private:
     // writer.cpp
     void prepare_links();
+    // What can be refused before any file is touched: the password's length, a workbook without sheets.
+    void check_before_save(std::u16string_view password) const;
+    // Writes the whole document into the compound file.
+    void write_document(TCFile& compound_file, std::u16string_view password);
     void write_workbook();
     void report_progress();
     std::size_t begin_record(std::uint16_t type);

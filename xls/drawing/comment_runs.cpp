@@ -34,7 +34,7 @@ std::string comment_runs_to_descriptor(std::span<const std::uint8_t> runs, std::
         const std::size_t end =
             std::min(i + 1 < parsed.size() ? parsed[i + 1].start : text_length, text_length);
         if (end == 0 || end - 1 < start) continue;  // covers no character (the closing run among them)
-        if (parsed[i].font < 0 || parsed[i].font >= fonts.Count()) throw EXLSError(15);
+        if (parsed[i].font < 0 || parsed[i].font >= fonts.Count()) throw EXLSError(kErrorDrawingStream);
         descriptor += fonts.FontToRunText(static_cast<std::int32_t>(start + 1),
                                           static_cast<std::int32_t>(end), parsed[i].font);
     }

@@ -15,7 +15,6 @@ namespace {
 
 namespace dr = drawing_records;
 
-constexpr std::uint8_t kDrawingError = 15;
 constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kFBSEFixed = 36;  // [MS-ODRAW] 2.2.32 OfficeArtFBSE without name and BLIP
 constexpr std::size_t kBlipUid = 16;
@@ -23,7 +22,7 @@ constexpr std::size_t kAnchorSize = 18;
 constexpr std::array<std::uint8_t, 14> kDibPseudoHeader{'B', 'M', 0x4B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 [[noreturn]] void drawing_error() {
-    throw EXLSError(kDrawingError);
+    throw EXLSError(kErrorDrawingStream);
 }
 
 // [MS-ODRAW] 2.2.1 OfficeArtRecordHeader.

@@ -1,63 +1,19 @@
-// The date-time pattern renderer: day, month, year, hour, minute, second and tenth elements in either
-// case, 12-hour clock with AM/PM, the locale's separators, month and day names, and quoted literals.
+// The date-time renderer: day, month, year, hour, minute and second elements in either case, fractions
+// of a second, elapsed hours, minutes and seconds, the 12-hour clock with AM/PM, the locale's separators,
+// month and day names, and literal text.
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/locale_settings.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/basics/date_split.hpp"
 #include "xls/formats/display_text.hpp"
+#include "xls/formats/format_sections.hpp"
 
 namespace xls {
 namespace {
-
-struct DateParts {
-    long long days = 0;                                  // whole days since 30.12.1899
-    int year = 1899, month = 12, day = 30, weekday = 6;  // weekday 0 = Sunday
-    int hour = 0, minute = 0, second = 0, millisecond = 0;
-};
-
-// [MS-XLS] and OLE Automation dates: the whole part counts days from 30.12.1899, the fraction is the
-// time of day also for negative values.
-DateParts decode(double value) {
-    DateParts d;
-    if (!std::isfinite(value) || std::fabs(value) > 3.0e6) return d;
-    double whole = std::trunc(value);
-    auto ms = static_cast<long long>(std::llround(std::fabs(value - whole) * 86400000.0));
-    if (ms >= 86400000) {
-        ms -= 86400000;
-        whole += value < 0 ? -1 : 1;
-    }
-    d.days = static_cast<long long>(whole);
-    // Days since 01.01.1970 to the civil date (proleptic Gregorian).
-    long long z = d.days - 25569 + 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    d.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    d.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    d.year = static_cast<int>(yoe + era * 400 + (d.month <= 2 ? 1 : 0));
-    d.weekday = static_cast<int>((((d.days - 25569 + 4) % 7) + 7) % 7);
-    d.hour = static_cast<int>(ms / 3600000);
-    d.minute = static_cast<int>(ms / 60000 % 60);
-    d.second = static_cast<int>(ms / 1000 % 60);
-    d.millisecond = static_cast<int>(ms % 1000);
-    return d;
-}
-
-char16_t lower(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-}
-
-bool starts_with_ignoring_case(std::u16string_view text, std::u16string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (lower(text[i]) != lower(prefix[i])) return false;
-    }
-    return true;
-}
 
 std::u16string number(long long value, int width) {
     std::string text = std::to_string(value);
@@ -70,154 +26,205 @@ std::u16string text_of(const std::string& bytes) {
     return to_utf16(bytes);
 }
 
+bool is_element(const FormatToken& t, char16_t letter) {
+    return (t.kind == FormatTokenKind::DateElement || t.kind == FormatTokenKind::Elapsed) &&
+           t.symbol == letter;
+}
+
+// The places of the fraction of a second: a "." followed by "0"s right after a seconds element.
+int second_places(const std::vector<FormatToken>& tokens, std::size_t point) {
+    int places = 0;
+    for (std::size_t j = point + 1;
+         j < tokens.size() && tokens[j].kind == FormatTokenKind::Digit && tokens[j].symbol == u'0'; ++j) {
+        ++places;
+    }
+    return places;
+}
+
+bool fraction_of_second_at(const std::vector<FormatToken>& tokens, std::size_t i) {
+    return tokens[i].kind == FormatTokenKind::DecimalPoint && i > 0 && is_element(tokens[i - 1], u's') &&
+           second_places(tokens, i) > 0;
+}
+
 class DateRenderer {
 public:
-    DateRenderer(double value, std::u16string_view pattern)
-        : parts_(decode(value)), pattern_(pattern), settings_(platform::process_settings()) {
-        for (std::size_t i = 0; i < pattern.size(); ++i) {
-            if (starts_with_ignoring_case(pattern.substr(i), u"am/pm") ||
-                starts_with_ignoring_case(pattern.substr(i), u"a/p")) {
-                twelve_hours_ = true;
+    DateRenderer(const FormatSection& section, double value)
+        : tokens_(section.tokens), settings_(platform::process_settings()), negative_(value < 0) {
+        std::int64_t resolution = 1000;  // a spreadsheet shows a time rounded to the second
+        for (std::size_t i = 0; i < tokens_.size(); ++i) {
+            const FormatToken& t = tokens_[i];
+            if (t.kind == FormatTokenKind::AmPm) twelve_hours_ = true;
+            if (t.kind == FormatTokenKind::DateElement && t.symbol == u'd' && t.count <= 2) day_shown_ = true;
+            if (fraction_of_second_at(tokens_, i)) {
+                const int places = std::min(second_places(tokens_, i), 3);
+                resolution = places == 1 ? 100 : places == 2 ? 10 : 1;
             }
         }
+        resolution_ = resolution;
+        split_ = split_serial(value, resolution);
+        // Elapsed times count from zero, so the whole value is rounded the same way.
+        const double total = std::fabs(value) * 86400000.0 / static_cast<double>(resolution);
+        total_ms_ = std::isfinite(total) && total < 9.0e15 ? std::llround(total) * resolution : 0;
     }
 
+    bool valid() const { return split_.has_value(); }
+
     std::u16string run() {
-        render(pattern_);
+        for (std::size_t i = 0; i < tokens_.size(); ++i) token(i);
         return out_;
     }
 
 private:
-    void render(std::u16string_view f) {
-        for (std::size_t i = 0; i < f.size();) {
-            const char16_t c = f[i];
-            const char16_t l = lower(c);
-            std::size_t count = 1;
-            while (i + count < f.size() && lower(f[i + count]) == l) ++count;
-            if (c == u'"' || c == u'\'') {
-                const std::size_t close = f.find(c, i + 1);
-                const std::size_t end = close == std::u16string_view::npos ? f.size() : close;
-                out_ += f.substr(i + 1, end - i - 1);
-                i = end + 1;
-                continue;
-            }
-            if (c == u'[') {  // colours and other bracketed tags show nothing
-                const std::size_t close = f.find(u']', i);
-                i = close == std::u16string_view::npos ? f.size() : close + 1;
-                continue;
-            }
-            if (starts_with_ignoring_case(f.substr(i), u"am/pm")) {
-                const bool upper = f[i] == u'A';
-                out_ += parts_.hour < 12 ? (upper ? u"AM" : u"am") : (upper ? u"PM" : u"pm");
-                i += 5;
-                continue;
-            }
-            if (starts_with_ignoring_case(f.substr(i), u"a/p")) {
-                const bool upper = f[i] == u'A';
-                out_ += parts_.hour < 12 ? (upper ? u"A" : u"a") : (upper ? u"P" : u"p");
-                i += 3;
-                continue;
-            }
-            switch (l) {
-                case u'd':
-                    day(count);
-                    break;
-                case u'm':
-                    month_or_minute(f, i, count);
-                    break;
-                case u'y':
-                    out_ += count <= 2 ? number(parts_.year % 100, 2) : number(parts_.year, 4);
-                    break;
-                case u'h': {
-                    int hour = parts_.hour;
-                    if (twelve_hours_) hour = hour % 12 == 0 ? 12 : hour % 12;
-                    out_ += number(hour, count >= 2 ? 2 : 1);
-                    after_hour_ = true;
-                    i += count;
-                    continue;
+    void token(std::size_t i) {
+        const FormatToken& t = tokens_[i];
+        const SplitDate& d = *split_;
+        switch (t.kind) {
+            case FormatTokenKind::DateElement:
+                element(i, t, d);
+                return;
+            case FormatTokenKind::Elapsed:
+                elapsed(t);
+                return;
+            case FormatTokenKind::AmPm: {
+                const bool upper = t.text.front() == u'A' || t.text.front() == u'P';
+                const bool morning = d.hour < 12;
+                if (t.text.size() == 5) {
+                    out_ += morning ? (upper ? u"AM" : u"am") : (upper ? u"PM" : u"pm");
+                } else {
+                    out_ += morning ? (upper ? u"A" : u"a") : (upper ? u"P" : u"p");
                 }
-                case u'n':
-                    out_ += number(parts_.minute, count >= 2 ? 2 : 1);
-                    break;
-                case u's':
-                    out_ += number(parts_.second, count >= 2 ? 2 : 1);
-                    break;
-                case u'z': {
-                    // Tenths, hundredths or thousandths of a second by the number of letters.
-                    const int places = count >= 3 ? 3 : static_cast<int>(count);
+                return;
+            }
+            case FormatTokenKind::Slash:
+                out_ += text_of(std::string(1, settings_.date_separator));
+                return;
+            case FormatTokenKind::DecimalPoint:
+                if (fraction_of_second_at(tokens_, i)) {
+                    const int places = std::min(second_places(tokens_, i), 3);
                     const int scale = places == 1 ? 100 : places == 2 ? 10 : 1;
-                    out_ += number(parts_.millisecond / scale, places);
-                    break;
+                    out_ += text_of(std::string(1, settings_.decimal_separator));
+                    out_ += number(d.millisecond / scale, places);
+                    skip_zeros_ = second_places(tokens_, i);
+                } else {
+                    out_ += u'.';
                 }
-                case u'/':
-                    out_ += text_of(std::string(1, settings_.date_separator));
-                    i += 1;
-                    continue;
-                case u':':
-                    out_ += text_of(std::string(1, settings_.time_separator));
-                    i += 1;
-                    continue;
-                default:
-                    out_ += c;
-                    i += 1;
-                    continue;
-            }
-            after_hour_ = false;
-            i += count;
+                return;
+            case FormatTokenKind::Digit:
+                if (skip_zeros_ > 0) {
+                    --skip_zeros_;
+                } else {
+                    out_ += t.symbol;
+                }
+                return;
+            case FormatTokenKind::Literal:
+                out_ +=
+                    t.plain && t.symbol == u':' ? text_of(std::string(1, settings_.time_separator)) : t.text;
+                return;
+            case FormatTokenKind::Comma:
+                out_ += u',';
+                return;
+            case FormatTokenKind::Percent:
+                out_ += u'%';
+                return;
+            default:
+                return;
         }
     }
 
-    void day(std::size_t count) {
-        if (count == 1)
-            out_ += number(parts_.day, 1);
-        else if (count == 2)
-            out_ += number(parts_.day, 2);
-        else if (count == 3)
-            out_ += text_of(settings_.short_day_names[static_cast<std::size_t>(parts_.weekday)]);
-        else if (count == 4)
-            out_ += text_of(settings_.long_day_names[static_cast<std::size_t>(parts_.weekday)]);
-        else if (count == 5)
-            render(text_of(settings_.short_date_pattern));
-        else
-            render(text_of(settings_.long_date_pattern));
+    void element(std::size_t i, const FormatToken& t, const SplitDate& d) {
+        switch (t.symbol) {
+            case u'y':
+                out_ += t.count <= 2 ? number(d.date.year % 100, 2) : number(d.date.year, 4);
+                break;
+            case u'd':
+                if (t.count <= 2)
+                    out_ += number(d.date.day, t.count);
+                else if (t.count == 3)
+                    out_ += text_of(settings_.short_day_names[static_cast<std::size_t>(d.day_of_week)]);
+                else
+                    out_ += text_of(settings_.long_day_names[static_cast<std::size_t>(d.day_of_week)]);
+                break;
+            case u'h': {
+                int hour = d.hour;
+                if (twelve_hours_) hour = hour % 12 == 0 ? 12 : hour % 12;
+                out_ += number(hour, std::min(t.count, 2));
+                break;
+            }
+            case u's':
+                out_ += number(d.second, std::min(t.count, 2));
+                break;
+            case u'm':
+                month_or_minute(i, t, d);
+                break;
+            default:
+                break;
+        }
     }
 
-    // "m" and "mm" are minutes right after an hour element, or before a seconds element; months else.
-    void month_or_minute(std::u16string_view f, std::size_t i, std::size_t count) {
-        if (count <= 2 && (after_hour_ || seconds_follow(f, i + count))) {
-            out_ += number(parts_.minute, static_cast<int>(count));
+    // "m" and "mm" are minutes right after an hour element or right before a seconds element, with
+    // only literals between; months otherwise.
+    void month_or_minute(std::size_t i, const FormatToken& t, const SplitDate& d) {
+        if (t.count <= 2 && (neighbour_is(i, -1, u'h') || neighbour_is(i, +1, u's'))) {
+            out_ += number(d.minute, t.count);
             return;
         }
-        const auto month = static_cast<std::size_t>(parts_.month - 1);
-        if (count <= 2)
-            out_ += number(parts_.month, static_cast<int>(count));
-        else if (count == 3)
+        const auto month = static_cast<std::size_t>(d.date.month - 1);
+        if (t.count <= 2) {
+            out_ += number(d.date.month, t.count);
+        } else if (t.count == 3) {
             out_ += text_of(settings_.short_month_names[month]);
-        else
-            out_ += text_of(settings_.long_month_names[month]);
+        } else if (t.count == 4) {
+            // With the day shown, the month's name takes the form that follows a day ("15 марта").
+            const std::string& genitive = settings_.genitive_month_names[month];
+            out_ += text_of(day_shown_ && !genitive.empty() ? genitive : settings_.long_month_names[month]);
+        } else {
+            const std::u16string name = text_of(settings_.long_month_names[month]);
+            out_ += name.substr(0, name.empty() ? 0 : 1);
+        }
     }
 
-    static bool seconds_follow(std::u16string_view f, std::size_t from) {
-        for (std::size_t j = from; j < f.size(); ++j) {
-            const char16_t l = lower(f[j]);
-            if (l == u's') return true;
-            if ((l >= u'a' && l <= u'z') || f[j] == u'"' || f[j] == u'[') return false;
+    bool neighbour_is(std::size_t i, int step, char16_t letter) const {
+        for (auto j = static_cast<std::ptrdiff_t>(i) + step;
+             j >= 0 && j < static_cast<std::ptrdiff_t>(tokens_.size()); j += step) {
+            const FormatToken& t = tokens_[static_cast<std::size_t>(j)];
+            if (t.kind == FormatTokenKind::DateElement || t.kind == FormatTokenKind::Elapsed) {
+                return t.symbol == letter;
+            }
         }
         return false;
     }
 
-    DateParts parts_;
-    std::u16string_view pattern_;
+    void elapsed(const FormatToken& t) {
+        const long long seconds = total_ms_ / 1000;
+        long long shown = seconds;
+        if (t.symbol == u'h') shown = seconds / 3600;
+        if (t.symbol == u'm') shown = seconds / 60;
+        if (negative_ && !minus_written_) {
+            out_ += u'-';
+            minus_written_ = true;
+        }
+        out_ += number(shown, t.count);
+    }
+
+    const std::vector<FormatToken>& tokens_;
     const platform::LocaleSettings& settings_;
+    std::optional<SplitDate> split_;
+    std::int64_t resolution_ = 1000;
+    long long total_ms_ = 0;
     std::u16string out_;
+    bool negative_ = false;
+    bool minus_written_ = false;
     bool twelve_hours_ = false;
-    bool after_hour_ = false;
+    bool day_shown_ = false;
+    int skip_zeros_ = 0;
 };
 
 }  // namespace
 
-std::u16string render_date_pattern(double value, std::u16string_view pattern) {
-    return DateRenderer(value, pattern).run();
+std::optional<std::u16string> render_date_section(const FormatSection& section, double value) {
+    DateRenderer renderer(section, value);
+    if (!renderer.valid()) return std::nullopt;
+    return renderer.run();
 }
 
 }  // namespace xls

@@ -2,12 +2,15 @@
 // and the translation of spreadsheet format strings into the patterns of the two renderers.
 #include "xls/formats/display_text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/locale_settings.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/formats/format_sections.hpp"
 #include "xls/formats/format_strings.hpp"
 
 namespace xls {
@@ -18,19 +21,6 @@ std::u16string locale_text(const std::string& bytes) {
 }
 std::u16string locale_char(char byte) {
     return to_utf16(std::string_view(&byte, 1));
-}
-
-bool contains(std::u16string_view text, std::u16string_view part) {
-    return text.find(part) != std::u16string_view::npos;
-}
-
-// "[$...]" at the start is a currency or locale tag: everything up to its "]" goes.
-std::u16string without_locale_tag(std::u16string_view f) {
-    if (f.starts_with(u"[$")) {
-        const std::size_t close = f.find(u']');
-        if (close != std::u16string_view::npos) return std::u16string(f.substr(close + 1));
-    }
-    return std::u16string(f);
 }
 
 bool negative_in_parentheses(int negative_format) {
@@ -123,24 +113,14 @@ std::u16string accounting_format(std::uint16_t code) {
         n += u"." + std::u16string(static_cast<std::size_t>(s.currency_decimals), u'0');
     }
     if (negative_in_parentheses(s.negative_currency_format)) return u"(" + n + u"_);(" + n + u")";
-    return n + u"_;" + n;
+    // A section of its own shows no sign but its own: the negative one writes the minus.
+    return n + u"_;-" + n;
 }
 
-bool has_unquoted_minus(std::u16string_view f) {
-    bool quoted = false;
-    for (char16_t c : f) {
-        if (c == u'"') quoted = !quoted;
-        if (c == u'-' && !quoted) return true;
-    }
-    return false;
-}
-
-void replace_in_place(std::u16string& text, std::u16string_view what, std::u16string_view with) {
-    text = replace_all(text, what, with);
-}
+}  // namespace
 
 // The general form: up to 15 significant digits, the exponent form below 1E-5 and from 1E15.
-std::u16string general_text(double x) {
+std::u16string general_number_text(double x) {
     if (x == 0 || !std::isfinite(x)) return u"0";
     char buffer[64];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 14).ptr;
@@ -181,8 +161,6 @@ std::u16string general_text(double x) {
     return out;
 }
 
-}  // namespace
-
 std::u16string LocalizedFormat(std::uint16_t code) {
     const platform::LocaleSettings& s = platform::process_settings();
     if (code <= 4 || (code >= 9 && code <= 13) || (code >= 18 && code <= 21) || (code >= 45 && code <= 49)) {
@@ -198,134 +176,126 @@ std::u16string LocalizedFormat(std::uint16_t code) {
     return {};
 }
 
-NumberPattern prepare_number_pattern(double value, std::u16string_view format_string) {
-    NumberPattern result{std::u16string(format_string), value};
-    std::u16string& f = result.pattern;
-    double& x = result.value;
-    if (f.empty()) return result;
-    bool negative_section = false;
-    if (f.back() == u'%') {
-        replace_in_place(f, u"%", u"\"%\"");
-        x *= 100;
+namespace {
+
+// The currency symbol written as spacing, "_" before each of its characters: one space.
+std::u16string spaced_currency_symbol() {
+    std::u16string spaced;
+    for (char16_t c : locale_text(platform::process_settings().currency_symbol)) {
+        spaced += u'_';
+        spaced += c;
     }
-    if (x >= 0) {
-        f = f.substr(0, f.find(u';'));
-    } else if (contains(f, u";")) {
-        f = f.substr(f.find(u';') + 1);
-        f = f.substr(0, f.find(u';'));
-        negative_section = true;
-        if (contains(f, u"(") && contains(f, u")")) x = -x;  // the parentheses show the sign
+    return spaced;
+}
+
+struct Choice {
+    const FormatSection* section = nullptr;  // none: General
+    bool show_minus = false;
+};
+
+// One section takes every number and shows its sign. Without conditions, two sections split at zero
+// and a third takes zero; a section other than the first shows no sign of its own. Conditions choose
+// among the first two sections, the next section taking what neither holds.
+Choice choose_section(const std::vector<FormatSection>& sections, double x) {
+    const std::size_t n = std::min<std::size_t>(sections.size(), 3);
+    const bool conditions = sections[0].condition.kind != ConditionKind::None ||
+                            (n > 1 && sections[1].condition.kind != ConditionKind::None);
+    if (!conditions) {
+        if (n == 1) return {&sections[0], true};
+        if (x < 0) return {&sections[1], false};
+        if (x == 0 && n == 3) return {&sections[2], false};
+        return {&sections[0], false};
     }
-    const std::u16string symbol = locale_text(platform::process_settings().currency_symbol);
-    if (!symbol.empty()) {
-        std::u16string spaced;
-        for (char16_t c : symbol) spaced += std::u16string(u"_") + c;
-        replace_in_place(f, spaced, u" ");
+    // The first section shows the sign unless its condition takes negative numbers only.
+    const FormatCondition& first = sections[0].condition;
+    const bool negative_only = (first.kind == ConditionKind::Less && first.value <= 0) ||
+                               (first.kind == ConditionKind::LessEqual && first.value < 0) ||
+                               (first.kind == ConditionKind::Equal && first.value < 0);
+    if (first.Holds(x)) return {&sections[0], !negative_only};
+    if (n > 1 && sections[1].condition.kind != ConditionKind::None && sections[1].condition.Holds(x)) {
+        return {&sections[1], false};
     }
-    for (std::u16string_view gone : {u"_-", u"_(", u"_)"}) replace_in_place(f, gone, u"");
-    replace_in_place(f, u"_", u"   ");
-    replace_in_place(f, u"\\", u"");
-    replace_in_place(f, u"-*", u"");
-    replace_in_place(f, u"*", u"");
-    replace_in_place(f, u"( (", u"(");
-    // The locale's parenthesised negative currency formats come enclosed twice; one pair shows.
-    replace_in_place(f, u"((", u"(");
-    replace_in_place(f, u"))", u")");
-    const bool open = contains(f, u"("), close = contains(f, u")");
-    if (open && !close) replace_in_place(f, u"(", u"");
-    if (close && !open) replace_in_place(f, u")", u"");
-    // A negative section that writes its own "-" (the locale's negative currency formats) takes the
-    // magnitude, or the renderer's leading "-" would double the sign.
-    if (negative_section && x < 0 && has_unquoted_minus(f)) x = -x;
-    while (f.starts_with(u"[")) {
-        const std::size_t end = f.find(u']');
-        f = end == std::u16string::npos ? std::u16string() : f.substr(end + 1);
+    if (n > 2) return {&sections[2], false};
+    if (n > 1 && sections[1].condition.kind == ConditionKind::None) return {&sections[1], false};
+    return {nullptr, true};
+}
+
+std::u16string render_literal_section(const FormatSection& section, const std::u16string& text) {
+    std::u16string out;
+    for (const FormatToken& t : section.tokens) {
+        if (t.kind == FormatTokenKind::Literal) out += t.text;
+        if (t.kind == FormatTokenKind::Text) out += text;
     }
-    const std::size_t slash = f.find(u"?/");
-    if (slash != std::u16string::npos) {
-        const std::size_t spec_end = f.find(u' ', slash + 2);
-        const std::u16string spec = f.substr(
-            slash + 2, spec_end == std::u16string::npos ? std::u16string::npos : spec_end - slash - 2);
-        std::u16string fraction = fraction_text(spec, x);
-        // The whole number goes before the fraction; a fraction that rounds up to 1 carries into it.
-        double whole = std::trunc(x);
-        if (const std::size_t bar = fraction.find(u'/');
-            bar != std::u16string::npos && fraction.substr(0, bar) == fraction.substr(bar + 1)) {
-            whole += x < 0 ? -1 : 1;
-            fraction.clear();
+    return out;
+}
+
+// A string shows through the fourth section, or through a format of one section that has "@".
+std::u16string format_text(std::u16string text, std::u16string_view format) {
+    if (format.empty()) return text;
+    const std::vector<FormatSection> sections = parse_format(format, spaced_currency_symbol());
+    if (sections.size() >= 4) return render_literal_section(sections[3], text);
+    if (sections.size() == 1 && sections[0].kind == SectionKind::Text) {
+        return render_literal_section(sections[0], text);
+    }
+    return text;
+}
+
+std::u16string format_number(double x, std::u16string_view f) {
+    if (f.empty()) return general_number_text(x);
+    const std::vector<FormatSection> sections = parse_format(f, spaced_currency_symbol());
+    const Choice choice = choose_section(sections, x);
+    if (choice.section == nullptr) return general_number_text(x);
+    const FormatSection& section = *choice.section;
+    const double shown = choice.show_minus ? x : std::fabs(x);
+    switch (section.kind) {
+        case SectionKind::Date:
+            if (auto text = render_date_section(section, x)) return *text;
+            return general_number_text(x);
+        case SectionKind::Number:
+        case SectionKind::Fraction:
+            return render_number_section(section, shown, choice.show_minus);
+        case SectionKind::General:
+        case SectionKind::Text: {
+            // "General" and "@" show the general form, with the section's literal text around it.
+            std::u16string out;
+            const bool keyword = section.kind == SectionKind::General;
+            for (const FormatToken& t : section.tokens) {
+                if (t.kind == FormatTokenKind::Literal) out += t.text;
+                if (t.kind == (keyword ? FormatTokenKind::General : FormatTokenKind::Text)) {
+                    out += general_number_text(shown);
+                }
+            }
+            return out;
         }
-        x = whole;
-        f.replace(slash, 2 + spec.size(), u"\"" + fraction + u"\"");
-        replace_in_place(f, u"?", u"");
+        case SectionKind::Literal:
+            return render_literal_section(section, {});
     }
-    return result;
+    return {};
 }
 
-std::u16string prepare_date_pattern(double value, std::u16string_view format_string) {
-    std::u16string f(format_string.substr(0, format_string.find(u';')));
-    replace_in_place(f, u"_-", u" ");
-    replace_in_place(f, u"_", u" ");
-    replace_in_place(f, u"\\", u"");
-    replace_in_place(f, u"-*", u"");
-    replace_in_place(f, u"*", u"");
-    replace_in_place(f, u":mm", u":nn");
-    replace_in_place(f, u".0", u".z");
-
-    const double whole = std::trunc(value);
-    const auto days = static_cast<long long>(whole);
-    const auto ms = std::llround(std::fabs(value - whole) * 86400000.0);
-    const long long hour = ms / 3600000, minute = ms / 60000 % 60, second = ms / 1000 % 60;
-    if (contains(f, u"mmmmm")) {
-        // The month of the value: the renderer's own decoding, through a one-element pattern.
-        const std::u16string month = render_date_pattern(value, u"mmmm");
-        replace_in_place(f, u"mmmmm", u"\"" + month.substr(0, month.empty() ? 0 : 1) + u"\"");
-    }
-    auto quoted = [](long long n) {
-        const std::string text = std::to_string(n);
-        return u"\"" + std::u16string(text.begin(), text.end()) + u"\"";
-    };
-    const long long total_hours = days * 24 + hour;
-    for (std::u16string_view h : {u"[h]", u"[H]"}) replace_in_place(f, h, quoted(total_hours));
-    for (std::u16string_view m : {u"[mm]", u"[MM]"})
-        replace_in_place(f, m, quoted(total_hours * 60 + minute));
-    for (std::u16string_view sec : {u"[ss]", u"[SS]"}) {
-        replace_in_place(f, sec, quoted((total_hours * 60 + minute) * 60 + second));
-    }
-    return f;
-}
+}  // namespace
 
 std::u16string FormatValue(const Variant& value, std::uint16_t code, std::u16string_view format_string) {
+    const std::u16string f = format_string.empty() ? LocalizedFormat(code) : std::u16string(format_string);
     switch (value.Type()) {
         case VarType::Empty:
         case VarType::Null:
             return {};
         case VarType::OleStr:
-            return value.OleStrValue();
+            return format_text(value.OleStrValue(), f);
         case VarType::String:
-            return to_utf16(value.StringValue());
+            return format_text(to_utf16(value.StringValue()), f);
         case VarType::Boolean:
             return value.BooleanValue() ? u"TRUE" : u"FALSE";
         default:
             break;
     }
-    double x = 0;
-    if (value.Type() == VarType::Error) {
-        x = static_cast<double>(value.IntegerValue());
-    } else {
-        x = value.ToNumber();
+    const double x =
+        value.Type() == VarType::Error ? static_cast<double>(value.IntegerValue()) : value.ToNumber();
+    if (value.Type() == VarType::Date && ClassifyFormat(std::u16string_view(f)) != FormatClass::Date) {
+        return format_number(x, locale_text(platform::process_settings().short_date_pattern));
     }
-    std::u16string f = format_string.empty() ? LocalizedFormat(code) : std::u16string(format_string);
-    f = without_locale_tag(f);
-    FormatClass c = ClassifyFormat(std::u16string_view(f));
-    if (c == FormatClass::General || c == FormatClass::Text) f.clear();
-    if (value.Type() == VarType::Date && c != FormatClass::Date) {
-        f = locale_text(platform::process_settings().short_date_pattern);
-        c = FormatClass::Date;
-    }
-    if (c == FormatClass::Date) return render_date_pattern(x, prepare_date_pattern(x, f));
-    if (f.empty()) return general_text(x);
-    const NumberPattern pattern = prepare_number_pattern(x, f);
-    return render_number_pattern(pattern.value, pattern.pattern);
+    return format_number(x, f);
 }
 
 }  // namespace xls

@@ -7,18 +7,13 @@
 
 #include "platform/byte_order.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/basics/trim.hpp"
 #include "xls/formats/format_error.hpp"
 #include "xls/formats/palette.hpp"
 #include "xls/formats/virtual_font_table.hpp"
 
 namespace xls {
 namespace {
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
-}
 
 std::string hex6(std::uint32_t value) {
     static constexpr char kDigits[] = "0123456789ABCDEF";

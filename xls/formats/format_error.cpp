@@ -4,22 +4,15 @@
 #include <charconv>
 #include <string>
 
+#include "xls/basics/trim.hpp"
+
 namespace xls {
-namespace {
-
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
-}
-
-}  // namespace
 
 long long text_to_integer(std::string_view text) {
     const auto fail = [&]() {
         return EConvertError("'" + std::string(text) + "' is not a valid integer value");
     };
-    std::string_view rest = trim_blanks(text);
+    std::string_view rest = trim(text);
     bool negative = false;
     if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) {
         negative = rest.front() == '-';

@@ -3,6 +3,9 @@
 
 #include <array>
 #include <stdexcept>
+#include <vector>
+
+#include "xls/formats/format_sections.hpp"
 
 namespace xls {
 namespace {
@@ -53,18 +56,6 @@ constexpr std::array<BuiltInFormat, kBuiltInFormatCount> kBuiltIn{{
     {49, u"@"},
 }};
 
-char16_t ascii_lower(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-}
-
-bool equal_ignoring_case(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 TFormatStrings::TFormatStrings() {
@@ -112,21 +103,31 @@ FormatClass ClassifyFormat(std::uint16_t code) {
     return FormatClass::None;
 }
 
+// By the first section's tokens: date and time elements make a date, digit placeholders a number
+// (with a point, a comma or a fraction bar a double), "General" or nothing at all General.
 FormatClass ClassifyFormat(std::u16string_view format_string) {
-    std::u16string_view f = format_string;
-    if (f.starts_with(u"[$")) {
-        const std::size_t close = f.find(u']');
-        if (close != std::u16string_view::npos) f.remove_prefix(close + 1);
+    if (format_string == u"@") return FormatClass::Text;
+    const std::vector<FormatSection> sections = parse_format(format_string);
+    const FormatSection& first = sections.front();
+    switch (first.kind) {
+        case SectionKind::Date:
+            return FormatClass::Date;
+        case SectionKind::Fraction:
+            return FormatClass::Double;
+        case SectionKind::Number:
+            for (const FormatToken& t : first.tokens) {
+                if (t.kind == FormatTokenKind::DecimalPoint || t.kind == FormatTokenKind::Comma) {
+                    return FormatClass::Double;
+                }
+            }
+            return FormatClass::Integer;
+        case SectionKind::Text:
+            return FormatClass::Text;
+        case SectionKind::General:
+        case SectionKind::Literal:
+            break;
     }
-    if (f.empty() || equal_ignoring_case(f, u"general")) return FormatClass::General;
-    if (f == u"@") return FormatClass::Text;
-    const bool digits =
-        f.find(u'#') != std::u16string_view::npos || f.find(u'0') != std::u16string_view::npos;
-    if (equal_ignoring_case(f, u"mm:ss.0") || !digits) return FormatClass::Date;
-    if (f.find(u',') != std::u16string_view::npos || f.find(u'.') != std::u16string_view::npos) {
-        return FormatClass::Double;
-    }
-    return FormatClass::Integer;
+    return FormatClass::General;
 }
 
 FormatClass ClassifyFormat(std::uint16_t code, std::u16string_view format_string) {

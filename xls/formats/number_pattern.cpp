@@ -1,8 +1,10 @@
 // The number pattern renderer: one section with "0" and "#" placeholders, "." as decimal point, ","
 // before it for thousands grouping, "E+"/"E-" exponents and quoted literal text; and the text of a
 // fraction for the "?/" formats.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "xls/basics/code_page.hpp"
 #include "xls/formats/display_text.hpp"
 #include "xls/formats/format_error.hpp"
+#include "xls/formats/format_sections.hpp"
 
 namespace xls {
 namespace {
@@ -78,79 +81,82 @@ std::u16string ascii(std::string_view text) {
     return std::u16string(text.begin(), text.end());
 }
 
-enum class TokenKind { Literal, IntegerDigit, FractionDigit, DecimalPoint, Exponent };
-
-struct Token {
-    TokenKind kind;
-    std::u16string text;         // Literal
-    char16_t placeholder{};      // '0' or '#'
-    bool exponent_sign = false;  // "E+": the sign is shown for positive exponents too
-    int exponent_digits = 0;
-};
-
+// The shape of a number section: placeholders on each side of the point, grouping, scaling.
 struct Pattern {
-    std::vector<Token> tokens;
     bool grouping = false;
+    int scaling = 0;  // commas after the last digit placeholder: each divides by 1000
+    int percents = 0;
     int integer_digits = 0;
-    int minimum_integer_digits = 0;
+    int minimum_integer_digits = 0;  // from the leftmost "0" placeholder on
     int fraction_digits = 0;
-    int minimum_fraction_digits = 0;  // up to the last "0" placeholder after the point
     bool exponent = false;
     bool engineering = false;  // "##0.0E+0": the exponent is a multiple of the integer placeholders
 };
 
-Pattern parse(std::u16string_view f) {
+enum class Role { Integer, Fraction, ExponentDigit, Point, Grouping, Scaling, Literal };
+
+// The role of every token of a number section, and the pattern they make.
+Pattern analyse(const std::vector<FormatToken>& tokens, std::vector<Role>& roles) {
     Pattern p;
-    bool seen_point = false;
-    int first_integer_zero = -1;
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        const char16_t c = f[i];
-        if (c == u'"' || c == u'\'') {
-            const std::size_t close = f.find(c, i + 1);
-            const std::size_t end = close == std::u16string_view::npos ? f.size() : close;
-            p.tokens.push_back(
-                {TokenKind::Literal, std::u16string(f.substr(i + 1, end - i - 1)), {}, false, 0});
-            i = end;
-        } else if ((c == u'0' || c == u'#') && !p.exponent) {
-            if (seen_point) {
-                ++p.fraction_digits;
-                if (c == u'0') p.minimum_fraction_digits = p.fraction_digits;
-                p.tokens.push_back({TokenKind::FractionDigit, {}, c, false, 0});
-            } else {
-                if (c == u'0' && first_integer_zero < 0) first_integer_zero = p.integer_digits;
-                if (c == u'#') p.engineering = true;
-                ++p.integer_digits;
-                p.tokens.push_back({TokenKind::IntegerDigit, {}, c, false, 0});
+    roles.assign(tokens.size(), Role::Literal);
+    bool point = false;
+    int first_zero = -1;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const FormatToken& t = tokens[i];
+        switch (t.kind) {
+            case FormatTokenKind::Digit:
+                if (p.exponent) {
+                    roles[i] = Role::ExponentDigit;
+                } else if (point) {
+                    roles[i] = Role::Fraction;
+                    ++p.fraction_digits;
+                } else {
+                    roles[i] = Role::Integer;
+                    if (t.symbol == u'0' && first_zero < 0) first_zero = p.integer_digits;
+                    if (t.symbol == u'#') p.engineering = true;
+                    ++p.integer_digits;
+                }
+                break;
+            case FormatTokenKind::DecimalPoint:
+                if (!point && !p.exponent) {
+                    roles[i] = Role::Point;
+                    point = true;
+                }
+                break;
+            case FormatTokenKind::Comma: {
+                std::size_t next = i;
+                while (next < tokens.size() && tokens[next].kind == FormatTokenKind::Comma) ++next;
+                std::size_t before = i;
+                while (before > 0 && tokens[before - 1].kind == FormatTokenKind::Comma) --before;
+                const bool digit_after = next < tokens.size() && tokens[next].kind == FormatTokenKind::Digit;
+                const bool digit_before = before > 0 && tokens[before - 1].kind == FormatTokenKind::Digit;
+                if (digit_after && !point && !p.exponent) {
+                    roles[i] = Role::Grouping;
+                    p.grouping = true;
+                } else if (digit_before && !p.exponent) {
+                    roles[i] = Role::Scaling;
+                    ++p.scaling;
+                }
+                break;
             }
-        } else if (c == u'.' && !seen_point && !p.exponent) {
-            seen_point = true;
-            p.tokens.push_back({TokenKind::DecimalPoint, {}, {}, false, 0});
-        } else if (c == u',' && !p.exponent) {
-            if (!seen_point) p.grouping = true;
-        } else if ((c == u'E' || c == u'e') && i + 2 < f.size() && (f[i + 1] == u'+' || f[i + 1] == u'-') &&
-                   (f[i + 2] == u'0' || f[i + 2] == u'#') && !p.exponent) {
-            Token t{TokenKind::Exponent, {}, {}, false, 0};
-            t.exponent_sign = f[i + 1] == u'+';
-            std::size_t j = i + 2;
-            while (j < f.size() && (f[j] == u'0' || f[j] == u'#')) {
-                if (f[j] == u'0') ++t.exponent_digits;
-                ++j;
-            }
-            p.tokens.push_back(t);
-            p.exponent = true;
-            i = j - 1;
-        } else {
-            p.tokens.push_back({TokenKind::Literal, std::u16string(1, c), {}, false, 0});
+            case FormatTokenKind::Percent:
+                ++p.percents;
+                break;
+            case FormatTokenKind::Exponent:
+                if (!p.exponent) p.exponent = true;
+                break;
+            default:
+                break;
         }
     }
-    p.minimum_integer_digits = first_integer_zero < 0 ? 0 : p.integer_digits - first_integer_zero;
+    p.minimum_integer_digits = first_zero < 0 ? 0 : p.integer_digits - first_zero;
     return p;
 }
 
 // The mantissa and exponent of a scientific pattern: one leading digit (or as many as the "0"
 // placeholders ask), or an exponent that is a multiple of the integer placeholders for "##0.0E+0".
 std::pair<double, int> scientific(double magnitude, const Pattern& p) {
-    if (magnitude == 0) return {0, 0};
+    if (magnitude == 0 || !std::isfinite(magnitude)) return {0, 0};
     const int integer_places = std::max(p.integer_digits, 1);
     int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
     auto adjust = [&](int e) {
@@ -171,14 +177,124 @@ std::pair<double, int> scientific(double magnitude, const Pattern& p) {
     return {mantissa, shown};
 }
 
+// What the integer placeholders show, each its own text: digits from the right, the digits the
+// pattern has no room for at the first placeholder, "0" for missing digits from the leftmost "0"
+// placeholder on, a space for "?" and nothing for "#"; thousands separators after the right digits.
+std::vector<std::u16string> integer_texts(const std::string& digits, const std::vector<char16_t>& symbols,
+                                          bool grouping, char16_t separator) {
+    const auto n = static_cast<int>(symbols.size());
+    const auto length = static_cast<int>(digits.size());
+    int first_zero = n;
+    for (int k = 0; k < n; ++k) {
+        if (symbols[static_cast<std::size_t>(k)] == u'0') {
+            first_zero = k;
+            break;
+        }
+    }
+    const int total = std::max(length, n - first_zero);  // digit characters shown, padding included
+    std::vector<std::u16string> out(static_cast<std::size_t>(n));
+    int written = 0;
+    auto put = [&](std::u16string& text, char16_t digit) {
+        text += digit;
+        ++written;
+        const int left = total - written;
+        if (grouping && left > 0 && left % 3 == 0) text += separator;
+    };
+    for (int k = 0; k < n; ++k) {
+        std::u16string& text = out[static_cast<std::size_t>(k)];
+        const int from_right = n - 1 - k;
+        if (k == 0) {
+            for (int d = 0; d < length - n; ++d)
+                put(text, static_cast<char16_t>(digits[static_cast<std::size_t>(d)]));
+        }
+        if (from_right < length) {
+            put(text, static_cast<char16_t>(digits[static_cast<std::size_t>(length - 1 - from_right)]));
+        } else if (k >= first_zero) {
+            put(text, u'0');
+        } else if (symbols[static_cast<std::size_t>(k)] == u'?') {
+            text += u' ';
+        }
+    }
+    return out;
+}
+
+// The best fraction for r in [0, 1) with a denominator up to `largest`: among equal errors the smallest
+// denominator wins.
+std::pair<long long, long long> best_fraction(double r, long long largest) {
+    long long d = 2;
+    double best = 2 * r;
+    for (long long candidate = largest; candidate >= 1; --candidate) {
+        const double error = std::fabs(r - std::nearbyint(static_cast<double>(candidate) * r) /
+                                               static_cast<double>(candidate));
+        if (error <= best) {
+            best = error;
+            d = candidate;
+        }
+    }
+    return {static_cast<long long>(std::nearbyint(static_cast<double>(d) * r)), d};
+}
+
+long long largest_denominator(int placeholders) {
+    long long largest = 9;
+    for (int k = 1; k < std::min(placeholders, 4); ++k) largest = largest * 10 + 9;
+    return largest;
+}
+
+// Placeholders padded: "?" a space, "0" a zero, "#" nothing.
+std::u16string padded(std::u16string_view digits, std::u16string_view symbols, bool left) {
+    std::u16string pad;
+    if (symbols.size() > digits.size()) {
+        for (char16_t s : symbols.substr(left ? 0 : digits.size(), symbols.size() - digits.size())) {
+            if (s == u'?') pad += u' ';
+            if (s == u'0') pad += u'0';
+        }
+    }
+    return left ? pad + std::u16string(digits) : std::u16string(digits) + pad;
+}
+
+// The parentheses of the built-in and locale-built formats: doubled ones show once, and one that has
+// no partner in the section is dropped.
+std::vector<FormatToken> tidy_parentheses(std::vector<FormatToken> tokens) {
+    auto plain = [](const FormatToken& t, char16_t c) {
+        return t.kind == FormatTokenKind::Literal && t.plain && t.symbol == c;
+    };
+    std::vector<FormatToken> out;
+    for (const FormatToken& t : tokens) {
+        if (!out.empty() && (plain(t, u'(') || plain(t, u')')) && plain(out.back(), t.symbol)) continue;
+        if (plain(t, u'(') && out.size() >= 2 && plain(out.back(), u' ') &&
+            plain(out[out.size() - 2], u'(')) {
+            out.pop_back();
+            continue;
+        }
+        out.push_back(t);
+    }
+    bool open = false, close = false;
+    for (const FormatToken& t : out) {
+        open = open || plain(t, u'(');
+        close = close || plain(t, u')');
+    }
+    if (open != close) {
+        std::erase_if(out, [&](const FormatToken& t) { return plain(t, open ? u'(' : u')'); });
+    }
+    return out;
+}
+
 }  // namespace
 
-std::u16string render_number_pattern(double value, std::u16string_view pattern) {
-    if (pattern.empty()) return {};
-    const Pattern p = parse(pattern);
+std::u16string render_number_section(const FormatSection& section, double value, bool show_minus) {
+    if (!std::isfinite(value)) value = 0;  // a cell never holds one; what is shown must still be some text
+    const std::vector<FormatToken> tokens = tidy_parentheses(section.tokens);
+    if (section.kind == SectionKind::Fraction) return render_fraction_section(tokens, value, show_minus);
+    std::vector<Role> roles;
+    const Pattern p = analyse(tokens, roles);
     const platform::LocaleSettings& settings = platform::process_settings();
+    const char16_t decimal = separator(settings.decimal_separator);
 
-    double magnitude = std::fabs(value);
+    double x = value;
+    for (int k = 0; k < p.percents; ++k) x *= 100;
+    for (int k = 0; k < p.scaling; ++k) x /= 1000;
+    if (!std::isfinite(x)) x = std::copysign(std::numeric_limits<double>::max(), x);  // percents of 1E308
+    double magnitude = std::fabs(x);
     int exponent = 0;
     if (p.exponent) std::tie(magnitude, exponent) = scientific(magnitude, p);
     const std::string digits = fixed_digits(magnitude, p.fraction_digits);
@@ -186,65 +302,249 @@ std::u16string render_number_pattern(double value, std::u16string_view pattern) 
     std::string integer_part = digits.substr(0, point);
     const std::string fraction_part = point == std::string::npos ? std::string() : digits.substr(point + 1);
     if (integer_part == "0") integer_part.clear();
-    if (static_cast<int>(integer_part.size()) < p.minimum_integer_digits) {
-        integer_part.insert(0, static_cast<std::size_t>(p.minimum_integer_digits) - integer_part.size(), '0');
-    }
-    int fraction_shown = p.minimum_fraction_digits;
-    for (int i = static_cast<int>(fraction_part.size()); i > fraction_shown; --i) {
-        if (fraction_part[static_cast<std::size_t>(i - 1)] != '0') {
-            fraction_shown = i;
-            break;
-        }
-    }
     const bool nonzero = digits.find_first_of("123456789") != std::string::npos;
 
+    std::vector<char16_t> integer_symbols, fraction_symbols;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (roles[i] == Role::Integer) integer_symbols.push_back(tokens[i].symbol);
+        if (roles[i] == Role::Fraction) fraction_symbols.push_back(tokens[i].symbol);
+    }
+    const std::vector<std::u16string> integers =
+        integer_texts(integer_part, integer_symbols, p.grouping, separator(settings.thousands_separator));
+    int last_significant = -1;
+    for (int i = 0; i < static_cast<int>(fraction_part.size()); ++i) {
+        if (fraction_part[static_cast<std::size_t>(i)] != '0') last_significant = i;
+    }
+    std::vector<std::u16string> fractions;
+    bool fraction_shown = false;
+    for (int i = 0; i < static_cast<int>(fraction_symbols.size()); ++i) {
+        std::u16string text;
+        const char16_t s = fraction_symbols[static_cast<std::size_t>(i)];
+        if (i <= last_significant) {
+            text = static_cast<char16_t>(fraction_part[static_cast<std::size_t>(i)]);
+        } else if (s == u'0') {
+            text = u"0";
+        } else if (s == u'?') {
+            text = u" ";
+        }
+        fraction_shown = fraction_shown || !text.empty();
+        fractions.push_back(text);
+    }
+
     std::u16string out;
-    if (value < 0 && nonzero && p.integer_digits + p.fraction_digits > 0) out += u'-';
-    const auto length = static_cast<int>(integer_part.size());
-    int placeholder = 0;  // integer placeholders seen so far
-    int next_digit = 0;   // integer digits written so far
-    int fraction_position = 0;
-    auto write_integer_digit = [&]() {
-        out += static_cast<char16_t>(integer_part[static_cast<std::size_t>(next_digit)]);
-        ++next_digit;
-        const int left = length - next_digit;
-        if (p.grouping && left > 0 && left % 3 == 0) out += separator(settings.thousands_separator);
-    };
-    for (const Token& t : p.tokens) {
+    if (show_minus && x < 0 && nonzero) out += u'-';
+    std::size_t integer_at = 0, fraction_at = 0;
+    bool exponent_written = false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const FormatToken& t = tokens[i];
+        switch (roles[i]) {
+            case Role::Integer:
+                out += integers[integer_at++];
+                continue;
+            case Role::Fraction:
+                out += fractions[fraction_at++];
+                continue;
+            case Role::Point:
+                if (integer_symbols.empty() && !integer_part.empty()) out += ascii(integer_part);
+                if (fraction_shown) out += decimal;
+                continue;
+            case Role::ExponentDigit:
+            case Role::Grouping:
+            case Role::Scaling:
+                continue;
+            case Role::Literal:
+                break;
+        }
         switch (t.kind) {
-            case TokenKind::Literal:
+            case FormatTokenKind::Literal:
                 out += t.text;
                 break;
-            case TokenKind::IntegerDigit: {
-                // The first placeholder takes the digits the pattern has no room for.
-                const int take = placeholder == 0 ? length - p.integer_digits + 1
-                                                  : (placeholder >= p.integer_digits - length ? 1 : 0);
-                for (int k = 0; k < take && next_digit < length; ++k) write_integer_digit();
-                ++placeholder;
+            case FormatTokenKind::Percent:
+                out += u'%';
                 break;
-            }
-            case TokenKind::DecimalPoint:
-                if (fraction_shown > 0) out += separator(settings.decimal_separator);
+            case FormatTokenKind::Comma:
+                out += u',';
                 break;
-            case TokenKind::FractionDigit:
-                if (fraction_position < fraction_shown) {
-                    out += static_cast<char16_t>(fraction_part[static_cast<std::size_t>(fraction_position)]);
+            case FormatTokenKind::DecimalPoint:
+                out += u'.';
+                break;
+            case FormatTokenKind::Slash:
+                out += u'/';
+                break;
+            case FormatTokenKind::General:
+                out += general_number_text(std::fabs(x));
+                break;
+            case FormatTokenKind::Exponent: {
+                if (exponent_written) break;
+                exponent_written = true;
+                int exponent_digits = 0;
+                for (std::size_t j = i + 1; j < tokens.size() && roles[j] == Role::ExponentDigit; ++j) {
+                    if (tokens[j].symbol == u'0') ++exponent_digits;
                 }
-                ++fraction_position;
-                break;
-            case TokenKind::Exponent: {
                 out += u'E';
                 if (exponent < 0)
                     out += u'-';
-                else if (t.exponent_sign)
+                else if (t.symbol == u'+')
                     out += u'+';
                 std::string e = std::to_string(std::abs(exponent));
-                if (static_cast<int>(e.size()) < t.exponent_digits) {
-                    e.insert(0, static_cast<std::size_t>(t.exponent_digits) - e.size(), '0');
+                if (static_cast<int>(e.size()) < exponent_digits) {
+                    e.insert(0, static_cast<std::size_t>(exponent_digits) - e.size(), '0');
                 }
                 out += ascii(e);
                 break;
             }
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
+std::u16string render_fraction_section(const std::vector<FormatToken>& tokens, double value,
+                                       bool show_minus) {
+    if (!std::isfinite(value)) value = 0;
+    // The bar is the first "/" right after a digit placeholder; the numerator is the run of
+    // placeholders before it, the whole number any placeholders before that.
+    std::size_t bar = 1;
+    while (bar < tokens.size() &&
+           !(tokens[bar].kind == FormatTokenKind::Slash && tokens[bar - 1].kind == FormatTokenKind::Digit)) {
+        ++bar;
+    }
+    if (bar >= tokens.size()) return {};
+    std::size_t numerator_from = bar;
+    while (numerator_from > 0 && tokens[numerator_from - 1].kind == FormatTokenKind::Digit) --numerator_from;
+    auto literal_digit = [](const FormatToken& t) {
+        return t.kind == FormatTokenKind::Literal && t.plain && t.symbol >= u'0' && t.symbol <= u'9';
+    };
+    std::size_t denominator_end = bar + 1;
+    std::u16string fixed, denominator_symbols;
+    if (denominator_end < tokens.size() && literal_digit(tokens[denominator_end]) &&
+        tokens[denominator_end].symbol != u'0') {
+        while (denominator_end < tokens.size() && (literal_digit(tokens[denominator_end]) ||
+                                                   (tokens[denominator_end].kind == FormatTokenKind::Digit &&
+                                                    tokens[denominator_end].symbol == u'0'))) {
+            fixed += tokens[denominator_end].kind == FormatTokenKind::Digit ? u'0'
+                                                                            : tokens[denominator_end].symbol;
+            ++denominator_end;
+        }
+    } else {
+        while (denominator_end < tokens.size() && tokens[denominator_end].kind == FormatTokenKind::Digit) {
+            denominator_symbols += tokens[denominator_end].symbol;
+            ++denominator_end;
+        }
+    }
+    long long fixed_denominator = 0;
+    if (denominator_symbols.empty()) {
+        std::string spec(fixed.begin(), fixed.end());
+        if (fixed.empty()) {
+            // Neither placeholders nor digits after the bar: the text up to the next space is the
+            // denominator, which a number must be.
+            for (std::size_t j = bar + 1; j < tokens.size(); ++j) {
+                const FormatToken& t = tokens[j];
+                if (t.kind == FormatTokenKind::Literal && t.text == u" ") break;
+                const std::u16string piece = t.kind == FormatTokenKind::Literal ? t.text
+                                             : t.kind == FormatTokenKind::DateElement
+                                                 ? std::u16string(static_cast<std::size_t>(t.count), t.symbol)
+                                                 : std::u16string(1, t.symbol);
+                spec += from_utf16(piece);
+            }
+        }
+        fixed_denominator = text_to_integer(spec);
+        // A denominator of more than 15 digits cannot be told from its neighbours in a double.
+        fixed_denominator = std::min(fixed_denominator, 1'000'000'000'000'000LL);
+    }
+
+    std::vector<char16_t> whole_symbols;
+    for (std::size_t i = 0; i < numerator_from; ++i) {
+        if (tokens[i].kind == FormatTokenKind::Digit) whole_symbols.push_back(tokens[i].symbol);
+    }
+    std::u16string numerator_symbols;
+    for (std::size_t i = numerator_from; i < bar; ++i) numerator_symbols += tokens[i].symbol;
+
+    const double a = std::fabs(value);
+    double whole = std::floor(a);
+    const double r = a - whole;
+    double numerator = 0, denominator = 1;  // a denominator text below 1 shows whole numbers
+    if (!denominator_symbols.empty()) {
+        const auto [n, d] =
+            best_fraction(r, largest_denominator(static_cast<int>(denominator_symbols.size())));
+        numerator = static_cast<double>(n);
+        denominator = static_cast<double>(d);
+    } else if (fixed_denominator > 0) {
+        denominator = static_cast<double>(fixed_denominator);
+        numerator = std::nearbyint(denominator * r);
+    }
+    if (numerator >= denominator && numerator > 0) {
+        whole += 1;
+        numerator = 0;
+    }
+    const bool improper = whole_symbols.empty();
+    if (improper) {
+        if (numerator == 0 && !denominator_symbols.empty()) denominator = 1;
+        numerator += whole * denominator;
+    }
+    const bool blank = !improper && numerator == 0;
+    const bool zero = numerator == 0 && whole == 0;
+
+    const platform::LocaleSettings& settings = platform::process_settings();
+    std::string whole_digits = whole == 0 ? std::string() : fixed_digits(whole, 0);
+    if (blank && whole_digits.empty()) whole_digits = "0";
+    const std::vector<std::u16string> wholes =
+        integer_texts(whole_digits, whole_symbols, false, separator(settings.thousands_separator));
+    const std::u16string numerator_text = padded(ascii(fixed_digits(numerator, 0)), numerator_symbols, true);
+    const std::u16string denominator_text =
+        denominator_symbols.empty() && !fixed.empty()
+            ? fixed
+            : padded(ascii(fixed_digits(denominator, 0)), denominator_symbols, false);
+
+    std::u16string out;
+    if (show_minus && value < 0 && !zero) out += u'-';
+    std::size_t whole_at = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const FormatToken& t = tokens[i];
+        const bool in_fraction = i >= numerator_from && i < denominator_end;
+        const bool between = !improper && i < numerator_from && whole_at == wholes.size();
+        if (blank && (in_fraction || between)) {
+            // A whole number leaves the room of the fraction blank; a fixed denominator takes none.
+            if (t.kind == FormatTokenKind::Literal && !(i > bar && !fixed.empty())) {
+                out.append(t.text.size(), u' ');
+            } else if (t.kind == FormatTokenKind::Digit || t.kind == FormatTokenKind::Slash) {
+                out += u' ';
+            }
+            continue;
+        }
+        if (i == numerator_from) {
+            out += numerator_text;
+            continue;
+        }
+        if (i > numerator_from && i < bar) continue;
+        if (i == bar) {
+            out += u'/';
+            out += denominator_text;
+            continue;
+        }
+        if (i > bar && i < denominator_end) continue;
+        switch (t.kind) {
+            case FormatTokenKind::Digit:
+                out += wholes[whole_at++];
+                break;
+            case FormatTokenKind::Literal:
+                out += t.text;
+                break;
+            case FormatTokenKind::Percent:
+                out += u'%';
+                break;
+            case FormatTokenKind::DecimalPoint:
+                out += u'.';
+                break;
+            case FormatTokenKind::Comma:
+                out += u',';
+                break;
+            case FormatTokenKind::Slash:
+                out += u'/';
+                break;
+            default:
+                break;
         }
     }
     return out;
@@ -253,28 +553,19 @@ std::u16string render_number_pattern(double value, std::u16string_view pattern) 
 std::u16string fraction_text(std::u16string_view denominator, double value) {
     const double r = std::fabs(value) - std::floor(std::fabs(value));
     if (r == 0) return {};
-    long long d = 0;
+    long long n = 0, d = 0;
     if (denominator.find(u'?') != std::u16string_view::npos) {
         const long long largest = denominator == u"??" ? 99 : denominator == u"???" ? 999 : 9;
-        d = 2;
-        double best = 2 * r;
-        for (long long candidate = largest; candidate >= 1; --candidate) {
-            const double error = std::fabs(r - std::nearbyint(static_cast<double>(candidate) * r) /
-                                                   static_cast<double>(candidate));
-            if (error <= best) {
-                best = error;
-                d = candidate;
-            }
-        }
+        std::tie(n, d) = best_fraction(r, largest);
     } else {
         std::string narrow;
         for (char16_t c : denominator) narrow += c < 0x80 ? static_cast<char>(c) : '?';
         d = text_to_integer(narrow);
+        if (d <= 0) return {};
+        n = static_cast<long long>(std::nearbyint(static_cast<double>(d) * r));
     }
-    if (d <= 0) return {};
-    const auto numerator = static_cast<long long>(std::nearbyint(static_cast<double>(d) * r));
-    if (numerator == 0) return {};
-    return ascii(std::to_string(numerator) + "/" + std::to_string(d));
+    if (n == 0) return {};
+    return ascii(std::to_string(n) + "/" + std::to_string(d));
 }
 
 }  // namespace xls

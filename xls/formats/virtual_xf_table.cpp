@@ -17,7 +17,8 @@ constexpr std::size_t kXFShortestBody = 19;
 
 std::uint32_t checked_index(std::uint8_t colour, const char* what) {
     if (colour < 1 || colour > kColourCount) {
-        throw EXLSError(4, std::string(what) + " colour number " + std::to_string(colour) + " outside 1..58");
+        throw EXLSError(kErrorInvalidProperty,
+                        std::string(what) + " colour number " + std::to_string(colour) + " outside 1..58");
     }
     return colour_to_index(colour);
 }

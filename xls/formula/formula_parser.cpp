@@ -18,10 +18,6 @@ namespace xls {
 
 namespace {
 
-constexpr std::uint8_t kErrorInvalidFormula = 8;
-constexpr std::uint8_t kErrorInvalidFunction = 9;
-constexpr std::uint8_t kErrorStringLength = 10;
-
 // The operator table of the compiler (priorities in operator_priority.hpp). "%" is the one postfix
 // operator: its token follows its operand.
 struct OperatorEntry {

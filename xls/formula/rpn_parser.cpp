@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "xls/basics/trim.hpp"
+
 namespace xls {
 
 namespace {
@@ -11,15 +13,9 @@ namespace {
 constexpr std::string_view kSplitCharacters = "()+-*/<=>&^%";
 constexpr std::string_view kMissingArgument = "<MISARG>";
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
-}
-
 // "1E", "2,5e": a number whose exponent sign comes next, which must not split the number in two.
 bool exponent_pending(std::string_view text, char decimal_separator) {
-    text = trimmed(text);
+    text = trim(text);
     if (text.size() < 2 || (text.back() != 'E' && text.back() != 'e')) return false;
     text.remove_suffix(1);
     bool digit = false;
@@ -61,7 +57,7 @@ void TRPNParser::Parse(std::string_view text, char list_separator, char decimal_
 }
 
 void TRPNParser::cut_off(std::string& current, bool unary) {
-    const std::string_view text = trimmed(current);
+    const std::string_view text = trim(current);
     if (!text.empty()) {
         TToken token;
         token.Text = std::string(text);
@@ -115,7 +111,7 @@ void TRPNParser::tokenize(std::string_view text) {
         } else if (c == '\'') {
             current += c;
             if (!in_string) in_quote = !in_quote;
-        } else if (c == ':' && !in_string && !in_quote && trimmed(current).empty()) {
+        } else if (c == ':' && !in_string && !in_quote && trim(current).empty()) {
             current = c;
             cut_off(current, false);
         } else {

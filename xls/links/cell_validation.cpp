@@ -6,13 +6,12 @@
 
 #include "xls/basics/code_page.hpp"
 #include "xls/basics/easy_stream.hpp"
+#include "xls/basics/trim.hpp"
 #include "xls/basics/xls_error.hpp"
 
 namespace xls {
 
 namespace {
-
-constexpr std::uint8_t kErrorFormulaNotRecognized = 13;
 
 constexpr std::uint32_t kExplicitList = 1u << 7;
 constexpr std::uint32_t kAllowBlank = 1u << 8;
@@ -63,14 +62,6 @@ bool read_formula(TEasyStream& in, std::string& tokens) {
     return in.ReadWord(length) && in.ReadWord(reserved) && in.ReadBytes(length, tokens);
 }
 
-std::string trimmed(const std::string& text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-    return text.substr(first, last - first);
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> TCellValidation::DVBody(IFormulaCompiler& compiler) const {
@@ -99,7 +90,7 @@ std::vector<std::uint8_t> TCellValidation::DVBody(IFormulaCompiler& compiler) co
         if (type == 4) {
             // An explicit list is one string constant whose items Excel separates by the character 0
             // ([MS-XLS] Dv, fStrLookup): a;b;c becomes "a<0>b<0>c".
-            text = trimmed(text);
+            text = std::string(trim(text));
             std::replace(text.begin(), text.end(), library_argument_separator(), '\0');
             if (!text.empty()) {
                 if (text.front() != '"') text.insert(text.begin(), '"');

@@ -10,8 +10,6 @@ namespace xls {
 
 namespace {
 
-constexpr std::uint8_t kErrorLinkTable = 14;
-
 TXLSLinkDocument internal_document() {
     TXLSLinkDocument document;
     document.Self = true;

@@ -14,9 +14,6 @@ namespace xls {
 
 namespace {
 
-constexpr std::uint8_t kErrorLinkTable = 14;
-constexpr std::uint8_t kErrorRangeName = 11;
-
 constexpr std::uint8_t kPtgUnion = 0x10;
 constexpr std::uint8_t kPtgMemFunc = 0x29;
 constexpr std::uint8_t kPtgArea3d = 0x3B;
@@ -279,7 +276,7 @@ std::vector<std::uint8_t> TXLSLinkTable::NameBody(std::size_t name_position) {
     const TXLSLinkName name = names[name_position];
     const bool built_in = name.BuiltIn != 0;
     if (!built_in && (name.Text.empty() || name.Text.size() > 255)) {
-        throw EXLSError(kErrorRangeName, ErrorArgument{from_utf16(name.Text)});
+        throw EXLSError(kErrorInvalidRangeName, ErrorArgument{from_utf16(name.Text)});
     }
 
     std::vector<std::uint8_t> tokens;

@@ -10,8 +10,6 @@ namespace xls {
 
 namespace {
 
-constexpr std::uint8_t kErrorLinkTable = 14;
-
 // Cell texts are ASCII; anything else cannot be one.
 std::optional<std::string> ascii(std::u16string_view text) {
     std::string out;

@@ -19,7 +19,6 @@ namespace {
 // Cells are the bulk of a workbook: two million of them must stay well under 100 bytes each.
 static_assert(sizeof(void*) != 8 || sizeof(TCell) == 40, "a cell is four words and two pointers");
 
-constexpr std::uint8_t kInvalidValue = 3;
 constexpr std::size_t kMaxTextLength = 65535;
 constexpr std::uint16_t kLastBuiltInCode = 163;
 constexpr std::uint8_t kHyperlinkColour = 5;
@@ -98,15 +97,15 @@ Variant TCell::Value() const {
 
 void TCell::SetValue(const Variant& value) {
     const std::uint8_t code = code_of(value.Type());
-    if (code == 0) throw EXLSError(kInvalidValue);
+    if (code == 0) throw EXLSError(kErrorInvalidValue);
     std::uint64_t bits = 0;
     switch (value.Type()) {
         case VarType::OleStr:
-            if (value.OleStrValue().size() > kMaxTextLength) throw EXLSError(kInvalidValue);
+            if (value.OleStrValue().size() > kMaxTextLength) throw EXLSError(kErrorInvalidValue);
             bits = Cells().Strings().Intern(value.OleStrValue());
             break;
         case VarType::String:
-            if (value.StringValue().size() > kMaxTextLength) throw EXLSError(kInvalidValue);
+            if (value.StringValue().size() > kMaxTextLength) throw EXLSError(kErrorInvalidValue);
             bits = Cells().Strings().InternBytes(value.StringValue());
             break;
         case VarType::Single:
@@ -133,9 +132,9 @@ void TCell::SetValue(const Variant& value) {
 
 void TCell::SetPooledText(std::uint32_t id, bool wide) {
     const CellStringPool& pool = Cells().Strings();
-    if (id >= (wide ? pool.TextCount() : pool.BytesCount())) throw EXLSError(kInvalidValue);
+    if (id >= (wide ? pool.TextCount() : pool.BytesCount())) throw EXLSError(kErrorInvalidValue);
     if ((wide ? pool.Text(id).size() : pool.Bytes(id).size()) > kMaxTextLength)
-        throw EXLSError(kInvalidValue);
+        throw EXLSError(kErrorInvalidValue);
     set_spare_bits(code_of(wide ? VarType::OleStr : VarType::String));
     payload_ = id;
     Notify();
@@ -214,7 +213,7 @@ std::uint8_t TCell::HyperlinkKind() const {
 }
 
 void TCell::SetHyperlinkKind(std::uint8_t kind) {
-    if (kind > 4) throw EXLSError(4);
+    if (kind > 4) throw EXLSError(kErrorInvalidProperty);
     set_attribute_value(kTagHyperlinkKind, std::string(1, static_cast<char>('0' + kind)));
 }
 

@@ -9,14 +9,8 @@
 
 namespace xls {
 
-namespace {
-
-constexpr std::uint8_t kInvalidRangeName = 11;
-
-}  // namespace
-
 FormulaName& FormulaNames::Add(std::u16string_view name, std::string_view formula, std::int32_t sheet) {
-    if (!valid_defined_name(name)) throw EXLSError(kInvalidRangeName, ErrorArgument{from_utf16(name)});
+    if (!valid_defined_name(name)) throw EXLSError(kErrorInvalidRangeName, ErrorArgument{from_utf16(name)});
     names_.push_back({std::u16string(name), std::string(formula), sheet});
     return names_.back();
 }

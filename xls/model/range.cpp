@@ -15,8 +15,6 @@ namespace xls {
 
 namespace {
 
-constexpr std::uint8_t kInvalidRangeName = 11;
-
 std::int64_t area_of(const TRangeRect& rect) {
     if (rect.LastRow < rect.FirstRow || rect.LastCol < rect.FirstCol) return 0;
     return (std::int64_t{rect.LastRow} - rect.FirstRow + 1) *
@@ -29,7 +27,7 @@ TRange::TRange(TSheet& sheet) : sheet_(&sheet) {}
 
 void TRange::SetName(std::u16string_view name) {
     if (!name.empty() && !valid_defined_name(name))
-        throw EXLSError(kInvalidRangeName, ErrorArgument{from_utf16(name)});
+        throw EXLSError(kErrorInvalidRangeName, ErrorArgument{from_utf16(name)});
     name_ = name;
 }
 

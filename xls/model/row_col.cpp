@@ -26,7 +26,7 @@ TCustomRowCols& TCustomRowCol::Collection() const {
 }
 
 void TCustomRowCol::SetOutlineLevel(std::uint8_t level) {
-    if (level > kMaxOutlineLevel) throw EXLSError(4);
+    if (level > kMaxOutlineLevel) throw EXLSError(kErrorInvalidProperty);
     if (level == outline_level_) return;
     outline_level_ = level;
     Notify();

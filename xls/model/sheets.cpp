@@ -10,8 +10,6 @@ namespace xls {
 
 namespace {
 
-constexpr std::uint8_t kInvalidSheetName = 6;
-constexpr std::uint8_t kSheetNameLength = 7;
 constexpr std::size_t kMaxSheetName = 255;
 
 [[noreturn]] void list_index_error(std::int32_t position) {
@@ -32,10 +30,10 @@ TSheet* TSheets::Find(std::u16string_view name) const {
 }
 
 std::uint8_t TSheets::CheckName(std::u16string_view name) const {
-    if (name.empty() || name.size() > kMaxSheetName) return kSheetNameLength;
+    if (name.empty() || name.size() > kMaxSheetName) return kErrorSheetNameLength;
     bool visible = false;
     for (char16_t unit : name) visible = visible || unit > u' ';
-    if (!visible || Find(name) != nullptr) return kInvalidSheetName;
+    if (!visible || Find(name) != nullptr) return kErrorInvalidSheetName;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace xls {
@@ -32,12 +33,21 @@ public:
                           const TReadOptions& options) = 0;
 };
 
+// The names a new file may take, asked for one at a time: the first before the file is written, the
+// next each time the name last given was taken by another file by the time the file was complete.
+using NewFileNames = std::function<std::u16string()>;
+
+// A save replaces its target only once the whole file is written and flushed: a failed save leaves the
+// target as it was and nothing beside it.
 class IWorkbookWriter {
 public:
     virtual ~IWorkbookWriter() = default;
     // Unencrypted, unless the workbook is protected (the writer then uses the default password).
     virtual void SaveToFile(std::u16string_view file_name) = 0;
     virtual void SaveToFileWithPassword(std::u16string_view file_name, std::u16string_view password) = 0;
+    // Under a name that no file has: never over another file, also not one that appears while this one
+    // is written. An empty password is the same as SaveToFile's. Returns the name used.
+    virtual std::u16string SaveToNewFile(const NewFileNames& names, std::u16string_view password) = 0;
 };
 
 using WorkbookReaderFactory =

@@ -68,6 +68,13 @@ void TXLSFile::Save(std::u16string_view file_name, std::u16string_view password)
         writer->SaveToFileWithPassword(file_name, password);
 }
 
+std::u16string TXLSFile::SaveAsNew(const NewFileNames& names, std::u16string_view password) {
+    if (!workbook_io().writer)
+        throw std::logic_error("TXLSFile.Save needs the workbook writer, and no writer is registered");
+    const std::unique_ptr<IWorkbookWriter> writer = workbook_io().writer(*this, OnProgress);
+    return writer->SaveToNewFile(names, password);
+}
+
 void TXLSFile::Clear() {
     workbook_->Reset();
     loaded_ = false;

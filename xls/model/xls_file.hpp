@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "xls/model/workbook.hpp"
@@ -25,8 +26,11 @@ public:
     // Reads the file through the registered reader (which clears the workbook first); Loaded is set
     // only when the read returns normally. Failures of the reader pass through unchanged.
     void Open(std::u16string_view file_name, std::u16string_view password = {});
-    // Writes the workbook through the registered writer, with the password when one is given.
+    // Writes the workbook through the registered writer, with the password when one is given. The file
+    // takes the place of one of that name only once it is complete.
     void Save(std::u16string_view file_name, std::u16string_view password = {});
+    // The same under a name no file has yet (names: see NewFileNames); returns the name used.
+    std::u16string SaveAsNew(const NewFileNames& names, std::u16string_view password = {});
     // A workbook without sheets and with new, empty format tables; clears Loaded.
     void Clear();
 

@@ -7,11 +7,7 @@
 
 namespace xls {
 
-namespace {
-
-constexpr std::uint8_t kDrawingStreamError = 15;
-
-}  // namespace
+namespace {}  // namespace
 
 TXLSImage& TXLSImages::AddFile(std::string file_name, std::int32_t col, std::int32_t row,
                                std::int32_t last_col, std::int32_t last_row) {
@@ -32,7 +28,7 @@ TXLSImage& TXLSImages::AddStream(const TEasyStream& source, std::size_t position
     const auto bytes = source.Bytes();
     if (position > bytes.size() || count > bytes.size() - position)
         throw EXLSError(
-            kDrawingStreamError,
+            kErrorDrawingStream,
             std::string_view("picture of " + std::to_string(count) + " bytes at " + std::to_string(position) +
                              " in a stream of " + std::to_string(bytes.size())));
     auto image = std::make_unique<TXLSImage>();

@@ -12,8 +12,6 @@ namespace xls {
 
 namespace {
 
-constexpr std::uint8_t kInvalidProperty = 4;
-
 template <class T, class V>
 bool assign(T& field, V value) {
     const T converted = static_cast<T>(value);
@@ -25,16 +23,16 @@ bool assign(T& field, V value) {
 // Raises EXLSError 4 for a value above the field's largest code: a wider value would spill into the
 // neighbouring bits of the XF or FONT body.
 void check_property(unsigned value, unsigned largest) {
-    if (value > largest) throw EXLSError(kInvalidProperty);
+    if (value > largest) throw EXLSError(kErrorInvalidProperty);
 }
 
 void check_colour(std::uint8_t colour) {
-    if (colour < 1 || colour > kColourCount) throw EXLSError(kInvalidProperty);
+    if (colour < 1 || colour > kColourCount) throw EXLSError(kErrorInvalidProperty);
 }
 
 void check_side(std::uint8_t side, bool all_allowed) {
     const std::uint8_t largest = all_allowed ? kBorderAll : std::uint8_t{kBorderBottom};
-    if (side > largest) throw EXLSError(kInvalidProperty);
+    if (side > largest) throw EXLSError(kErrorInvalidProperty);
 }
 
 // The sides one setter call changes: one side, or all four for side 4.

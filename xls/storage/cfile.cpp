@@ -4,18 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 
 #include "xls/basics/easy_stream.hpp"
 
 namespace xls {
 namespace {
-
-constexpr std::array<std::string_view, 8> kMessages = {
-    "Can not create a file",       "Can not create a stream",
-    "Can not create a storage",    "Can not open a file (probably it is already opened or does not exist)",
-    "Can not open a stream",       "Can not open a storage",
-    "Can not set stream position", "Can not commit a storage",
-};
 
 // The name buffer holds 260 UTF-16 characters with the terminating zero (MAX_PATH); a longer name is
 // refused rather than cut, which would open or replace another file.
@@ -28,11 +22,11 @@ constexpr std::size_t kCopyPiece = 100000;
 ECFileError::ECFileError(std::uint8_t code) : std::runtime_error(std::string(MessageOf(code))), code_(code) {}
 
 std::string_view ECFileError::MessageOf(std::uint8_t code) {
-    return code < kMessages.size() ? kMessages[code] : std::string_view();
+    return code < kCFileMessages.size() ? kCFileMessages[code] : std::string_view();
 }
 
 TCFile::TCFile(int mode, std::u16string_view file_name) : file_name_(file_name) {
-    const std::uint8_t failure = mode == kOpen ? 3 : 0;
+    const std::uint8_t failure = mode == kOpen ? kCFileCannotOpenFile : kCFileCannotCreateFile;
     if (file_name.size() > kMaxFileName) throw ECFileError(failure);
     std::unique_ptr<platform::Storage> storage;
     try {
@@ -47,11 +41,17 @@ TCFile::TCFile(int mode, std::u16string_view file_name) : file_name_(file_name) 
                 lock_bytes_ = platform::create_lock_bytes();
                 storage = platform::create_docfile_on(lock_bytes_);
                 break;
+            case kReplace:
+                replacement_ = std::make_unique<platform::ReplacementFile>(file_name);
+                storage = platform::create_docfile(*replacement_);
+                break;
             default:
                 throw ECFileError(failure);
         }
     } catch (const platform::StorageError&) {
-        throw ECFileError(failure);
+        std::throw_with_nested(ECFileError(failure));
+    } catch (const platform::FileError&) {
+        std::throw_with_nested(ECFileError(failure));
     }
     root_ = std::make_unique<TCFileStorage>("Root Entry", std::move(storage));
     if (mode == kOpen) root_->LoadTree();
@@ -72,9 +72,9 @@ std::unique_ptr<TCFile> TCFile::CreateFromStream(const TEasyStream& stream) {
             std::make_unique<TCFileStorage>("Root Entry", platform::open_docfile_on(file->lock_bytes_));
         file->root_->LoadTree();
     } catch (const platform::StorageError&) {
-        throw ECFileError(0);
+        std::throw_with_nested(ECFileError(kCFileCannotCreateFile));
     } catch (const ECFileError&) {
-        throw ECFileError(0);
+        std::throw_with_nested(ECFileError(kCFileCannotCreateFile));
     }
     return file;
 }
@@ -87,7 +87,35 @@ void TCFile::Flush() {
     try {
         root_->PlatformStorage().commit();
     } catch (const platform::StorageError&) {
-        throw ECFileError(7);
+        std::throw_with_nested(ECFileError(kCFileCannotCommit));
+    }
+}
+
+// The document is written out and every platform object of it released before the file moves: ole32
+// holds the file open until then.
+void TCFile::complete() {
+    if (!replacement_) throw ECFileError(kCFileCannotCommit);
+    if (root_) {
+        Flush();
+        root_.reset();
+    }
+}
+
+void TCFile::Commit() {
+    complete();
+    try {
+        replacement_->commit();
+    } catch (const platform::FileError&) {
+        std::throw_with_nested(ECFileError(kCFileCannotCommit));
+    }
+}
+
+bool TCFile::CommitAsNew(std::u16string_view name) {
+    complete();
+    try {
+        return replacement_->commit_as_new(name);
+    } catch (const platform::FileError&) {
+        std::throw_with_nested(ECFileError(kCFileCannotCommit));
     }
 }
 

@@ -2,19 +2,43 @@
 // storage, and ECFileError with its fixed messages.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/files.hpp"
 #include "platform/storage.hpp"
 
 namespace xls {
 
 class TEasyStream;
 
+// The codes of ECFileError.
+inline constexpr std::uint8_t kCFileCannotCreateFile = 0;
+inline constexpr std::uint8_t kCFileCannotCreateStream = 1;
+inline constexpr std::uint8_t kCFileCannotCreateStorage = 2;
+inline constexpr std::uint8_t kCFileCannotOpenFile = 3;
+inline constexpr std::uint8_t kCFileCannotOpenStream = 4;
+inline constexpr std::uint8_t kCFileCannotOpenStorage = 5;
+inline constexpr std::uint8_t kCFileCannotSeek = 6;
+inline constexpr std::uint8_t kCFileCannotCommit = 7;
+
+// The message of each code, at its code's place.
+inline constexpr std::array<std::string_view, 8> kCFileMessages = {
+    "Can not create a file",       "Can not create a stream",
+    "Can not create a storage",    "Can not open a file (probably it is already opened or does not exist)",
+    "Can not open a stream",       "Can not open a storage",
+    "Can not set stream position", "Can not commit a storage",
+};
+static_assert(kCFileMessages.size() == kCFileCannotCommit + 1u);
+
+// The fixed message is the exception's text; where the platform said what went wrong, its exception is
+// nested in this one (std::throw_with_nested), and message_with_causes gives both.
 class ECFileError : public std::runtime_error {
 public:
     explicit ECFileError(std::uint8_t code);
@@ -53,9 +77,13 @@ public:
     bool WriteBytes(const std::uint8_t* buffer, std::uint32_t count);  // false for an absent buffer
     bool ReadWord(std::uint16_t& value);
     bool ReadBytes(std::uint8_t* buffer, std::uint32_t count);  // true when at least one byte was read
+    // What the platform raised when a transfer last failed (a count of 0 says only that it failed), for
+    // the caller to carry as the cause of its own error; empty when none failed.
+    std::exception_ptr LastFailure() const { return last_failure_; }
 
 private:
     std::unique_ptr<platform::StorageStream> stream_;
+    std::exception_ptr last_failure_;
 };
 
 class TCFileStorage : public TCFileItem {
@@ -78,7 +106,11 @@ private:
 
 class TCFile {
 public:
-    enum Mode : int { kCreate = 0, kOpen = 1, kCreateInMemory = 2 };
+    // kCreate writes into the named file as the document is made. kReplace makes the document on a
+    // temporary file beside the named one, which takes that file's place only on Commit or CommitAsNew:
+    // a TCFile dropped before (a failed save, an exception) leaves the named file as it was, and no
+    // partial file beside it.
+    enum Mode : int { kCreate = 0, kOpen = 1, kCreateInMemory = 2, kReplace = 3 };
 
     TCFile(int mode, std::u16string_view file_name);                             // ECFileError 0 or 3
     static std::unique_ptr<TCFile> CreateFromStream(const TEasyStream& stream);  // ECFileError 0
@@ -88,13 +120,21 @@ public:
     const std::u16string& FileName() const { return file_name_; }
     // Writes what the document holds to its file or byte array (ECFileError 7 when that fails).
     void Flush();
+    // kReplace: writes the document out, releases it (Root is gone after this) and puts it in place of
+    // the named file, flushed to the disk (ECFileError 7 when any of that fails).
+    void Commit();
+    // kReplace: the same, but under name (in the folder of the named file) and only when no file has
+    // that name; false, with the document kept for another try, when one has.
+    bool CommitAsNew(std::u16string_view name);
     // The bytes of a memory-backed document (after Flush); empty for a file.
     std::vector<std::uint8_t> MemoryBytes() const;
 
 private:
     TCFile() = default;
+    void complete();
     std::u16string file_name_;
     std::shared_ptr<platform::LockBytes> lock_bytes_;
+    std::unique_ptr<platform::ReplacementFile> replacement_;  // declared before root_: outlives it
     std::unique_ptr<TCFileStorage> root_;
 };
 

@@ -1,5 +1,6 @@
 // TCFileStorage: a storage of a compound document and the items below it.
 #include <algorithm>
+#include <exception>
 
 #include "platform/code_page.hpp"
 #include "xls/basics/code_page.hpp"
@@ -16,7 +17,7 @@ void TCFileStorage::LoadTree() {
     try {
         elements = storage_->elements();
     } catch (const platform::StorageError&) {
-        throw ECFileError(5);
+        std::throw_with_nested(ECFileError(kCFileCannotOpenStorage));
     }
     for (const platform::StorageElement& element : elements) {
         std::string name = platform::from_utf16(platform::ansi_code_page(), element.name);
@@ -25,7 +26,7 @@ void TCFileStorage::LoadTree() {
             try {
                 storage = storage_->open_storage(element.name);
             } catch (const platform::StorageError&) {
-                throw ECFileError(5);
+                std::throw_with_nested(ECFileError(kCFileCannotOpenStorage));
             }
             auto child = std::make_unique<TCFileStorage>(std::move(name), std::move(storage));
             child->LoadTree();
@@ -35,7 +36,7 @@ void TCFileStorage::LoadTree() {
             try {
                 stream = storage_->open_stream(element.name);
             } catch (const platform::StorageError&) {
-                throw ECFileError(4);
+                std::throw_with_nested(ECFileError(kCFileCannotOpenStream));
             }
             children_.push_back(std::make_unique<TCFileStream>(std::move(name), std::move(stream)));
         }
@@ -47,7 +48,7 @@ TCFileStream& TCFileStorage::CreateStream(std::string_view name) {
     try {
         stream = storage_->create_stream(platform::to_utf16(platform::ansi_code_page(), name));
     } catch (const platform::StorageError&) {
-        throw ECFileError(1);
+        std::throw_with_nested(ECFileError(kCFileCannotCreateStream));
     }
     auto item = std::make_unique<TCFileStream>(std::string(name), std::move(stream));
     TCFileStream& created = *item;

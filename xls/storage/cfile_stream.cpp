@@ -26,6 +26,7 @@ std::uint32_t TCFileStream::Read(std::uint8_t* buffer, std::uint32_t count) {
     try {
         return stream_->read(std::span(buffer, count));
     } catch (const platform::StorageError&) {
+        last_failure_ = std::current_exception();
         return 0;
     }
 }
@@ -35,6 +36,7 @@ std::uint32_t TCFileStream::Write(const std::uint8_t* buffer, std::uint32_t coun
     try {
         return stream_->write(std::span(buffer, count));
     } catch (const platform::StorageError&) {
+        last_failure_ = std::current_exception();
         return 0;
     }
 }
@@ -58,7 +60,7 @@ std::uint32_t TCFileStream::GetPosition() {
 
 void TCFileStream::SeekTo(std::uint32_t position) {
     // Seek takes a signed 32-bit offset, so a target of 2 GB or more becomes negative and is not reached.
-    if (Seek(static_cast<std::int32_t>(position), 0) != position) throw ECFileError(6);
+    if (Seek(static_cast<std::int32_t>(position), 0) != position) throw ECFileError(kCFileCannotSeek);
 }
 
 bool TCFileStream::WriteByte(std::uint8_t value) {

@@ -1,6 +1,8 @@
 // EXLSError: the sixteen messages and the three ways of construction.
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "xls/basics/expect_xls_error.hpp"
@@ -87,6 +89,45 @@ TEST(RangeCheck, RowsAndColumnsAtTheirLimits) {
     EXPECT_XLS_ERROR(xls::check_column(256), 5, "Invalid row or column number.");
     EXPECT_NO_THROW(xls::check_column(255));
     EXPECT_NO_THROW(xls::check_row(65535));
+}
+
+TEST(XLSError, NamedCodesAreTheTablesPlaces) {
+    EXPECT_EQ(EXLSError::MessageOf(xls::kErrorNoSheets), "There are no sheets in the workbook.");
+    EXPECT_EQ(EXLSError::MessageOf(xls::kErrorDrawingStream), "Invalid data. Error in drawing stream.");
+    EXPECT_EQ(EXLSError::MessageOf(xls::kErrorLinkTable), "Invalid data. Error in link table.");
+    EXPECT_EQ(EXLSError::MessageOf(xls::kErrorInvalidRowColumn), "Invalid row or column number.");
+}
+
+// The causes follow the message outermost first; an exception without causes is its message alone.
+TEST(XLSError, MessageWithCauses) {
+    EXPECT_EQ(xls::message_with_causes(EXLSError(xls::kErrorNoSheets), "\r"),
+              "There are no sheets in the workbook.");
+    try {
+        try {
+            try {
+                throw std::runtime_error("No space left on device");
+            } catch (const std::exception&) {
+                std::throw_with_nested(std::runtime_error("writing \"a.xls\" at offset 4096 failed"));
+            }
+        } catch (const std::exception&) {
+            std::throw_with_nested(EXLSError(xls::kErrorInvalidFormula));
+        }
+    } catch (const EXLSError& e) {
+        EXPECT_EQ(e.Code(), xls::kErrorInvalidFormula);
+        EXPECT_STREQ(e.what(), "Invalid formula.");
+        EXPECT_EQ(xls::message_with_causes(e, "\r"),
+                  "Invalid formula.\rwriting \"a.xls\" at offset 4096 failed\rNo space left on device");
+    }
+    try {
+        try {
+            throw 42;
+        } catch (...) {
+            std::throw_with_nested(EXLSError(xls::kErrorInvalidValue));
+        }
+    } catch (const EXLSError& e) {
+        EXPECT_EQ(xls::message_with_causes(e, " / "),
+                  "Invalid cell value or type. / an exception that carries no text");
+    }
 }
 
 }  // namespace

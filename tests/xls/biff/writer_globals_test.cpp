@@ -201,7 +201,8 @@ TEST(WriterGlobals, StreamIsPaddedToWholeSectorsAndBlocks) {
     }
 }
 
-TEST(WriterGlobals, NoSheetsRaisesCode12AndLeavesTheCreatedFile) {
+// Refused before any file is made: the save creates nothing (and would have replaced nothing).
+TEST(WriterGlobals, NoSheetsRaisesCode12BeforeAnyFileIsMade) {
     TXLSFile file;
     file.Clear();
     TempXls target;
@@ -212,8 +213,7 @@ TEST(WriterGlobals, NoSheetsRaisesCode12AndLeavesTheCreatedFile) {
         EXPECT_EQ(e.Code(), 12);
         EXPECT_STREQ(e.what(), "There are no sheets in the workbook.");
     }
-    EXPECT_TRUE(target.Exists());
-    EXPECT_TRUE(workbook_stream_bytes(target.Name()).empty());
+    EXPECT_FALSE(target.Exists());
 }
 
 TEST(WriterGlobals, RecordBodyOverSixteenBitsIsARangeError) {

@@ -3,10 +3,14 @@
 // behaviour known from Excel.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "format_test_support.hpp"
 #include "platform/code_page.hpp"
 #include "xls/formats/display_text.hpp"
 #include "xls/formats/format_error.hpp"
+#include "xls/formats/format_strings.hpp"
 
 namespace {
 
@@ -80,7 +84,7 @@ TEST(DisplayText, NumberPatterns) {
            {number(0.25), 0, "0.00%", "25,00%"},
            {number(0.25), 9, "", "25%"},
            {number(-5), 0, "(#,##0_);(#,##0)", "(5)"},
-           {number(5), 0, "(#,##0_);(#,##0)", "5"},
+           {number(5), 0, "(#,##0_);(#,##0)", "5 "},
            {number(-5), 0, "#,##0", "-5"},
            {number(1234567.891), 0, "#,##0.00", "1\u00A0234\u00A0567,89"},
            {number(1234567), 3, "", "1\u00A0234\u00A0567"},
@@ -105,25 +109,22 @@ TEST(DisplayText, NumberPatterns) {
            {number(5), 0, "0 \"шт.\"", "5 шт."},
            {number(5), 0, "'#'0", "#5"},
            {number(5), 0, "[Red]0.0", "5,0"},
-           {number(-5), 0, "0;[Red]-0", "-5"},   // the section's own "-", not a second one
-           {number(-5), 0, "0_);[Red]0", "-5"},  // a section without a sign keeps the value's
+           {number(-5), 0, "0;[Red]-0", "-5"},  // the section's own "-", not a second one
+           {number(-5), 0, "0_);[Red]0", "5"},  // a section of its own shows no sign but its own
            {number(5), 0, "0\\ \\к\\г", "5 кг"},
-           {number(5), 0, "0_)", "5"},
-           {number(5), 0, "0_x", "5   x"},
+           {number(5), 0, "0_)", "5 "},
+           {number(5), 0, "0_x", "5 "},
            {number(5), 0, "**0", "5"}});
 }
 
 TEST(DisplayText, Fractions) {
     xls_test::SettingsGuard guard;
     check({{number(2.75), 12, "", "2 3/4"},
-           {number(2), 12, "", "2 "},
-           {number(0.3333), 13, "", " 1/3"},
+           {number(2), 12, "", "2    "},
+           {number(0.3333), 13, "", "  1/3 "},
            {number(3.14159), 13, "", "3 14/99"},
            {number(2.5), 0, "# ?/8", "2 4/8"},
-           {number(2.99), 12, "", "3 "}});  // a fraction that rounds up to one carries into the whole
-    const xls::NumberPattern three_quarters = xls::prepare_number_pattern(2.75, u"# ?/?");
-    EXPECT_EQ(three_quarters.pattern, u"# \"3/4\"");
-    EXPECT_EQ(xls::prepare_number_pattern(2, u"# ?/?").pattern, u"# \"\"");
+           {number(2.99), 12, "", "3    "}});  // a fraction that rounds up to one carries into the whole
 }
 
 TEST(DisplayText, FractionTextChoosesTheSmallestBestDenominator) {
@@ -171,16 +172,16 @@ TEST(DisplayText, Dates) {
            {number(evening), 20, "", "18:00"},
            {number(evening + 30.0 / 86400), 21, "", "18:00:30"},
            {number(30.0 / 86400), 45, "", "00:30"},  // minutes before seconds, not the month
-           {number(1.5 / 86400), 47, "", "00:01.5"},
+           {number(1.5 / 86400), 47, "", "00:01,5"},
            {number(1.5), 46, "", "36:00:00"},
            {number(1.5), 0, "[h]:mm", "36:00"},
            {number(1.5), 0, "[mm]", "2160"},
            {number(1.5), 0, "[ss]", "129600"},
            {number(march_15_2023), 0, "mmmmm", "М"},
-           {number(march_15_2023), 0, "dd mmmm yyyy", "15 Март 2023"},
+           {number(march_15_2023), 0, "dd mmmm yyyy", "15 марта 2023"},
            {number(march_15_2023), 0, "dddd, d mmm yy", "среда, 15 мар 23"},
            {number(march_15_2023), 0, "ddd", "Ср"},
-           {number(march_15_2023), 0, "[$-419]d mmmm yyyy", "15 Март 2023"},
+           {number(march_15_2023), 0, "[$-419]d mmmm yyyy", "15 марта 2023"},
            {number(march_15_2023), 0, "yyyy/mm/dd", "2023.03.15"},
            {number(march_15_2023), 0, "\"на \"dd.mm.yyyy\" г.\"", "на 15.03.2023 г."},
            {number(march_15_2023), 0, "[Red]dd.mm.yy", "15.03.23"},
@@ -191,10 +192,11 @@ TEST(DisplayText, Dates) {
            {number(-1.25), 0, "dd.mm.yyyy h:mm", "29.12.1899 6:00"}});
 }
 
-TEST(DisplayText, DatePatternTranslation) {
-    EXPECT_EQ(xls::prepare_date_pattern(1.5, u"[h]:mm"), u"\"36\":nn");
-    EXPECT_EQ(xls::prepare_date_pattern(0, u"mm:ss.0;@"), u"mm:ss.z");
-    EXPECT_EQ(xls::prepare_date_pattern(0, u"h:mm_-\\ *-"), u"h:nn  -");
+TEST(DisplayText, DateSectionsOfSpacingFillAndEscapes) {
+    xls_test::SettingsGuard guard;
+    check({{number(1.5), 0, "[h]:mm", "36:00"},
+           {number(0), 0, "mm:ss.0;@", "00:00,0"},
+           {number(0), 0, "h:mm_-\\ *-", "0:00  "}});  // "_-" a space, "\\ " a space, "*-" fills nothing
 }
 
 TEST(DisplayText, LocalizedFormatsOfTheRussianLocale) {
@@ -215,8 +217,8 @@ TEST(DisplayText, LocalizedFormatsOfTheRussianLocale) {
                                                                  {7, "#,##0.00 \"р.\"_;-#,##0.00 \"р.\""},
                                                                  {42, "#,##0 \"р.\"_;-#,##0 \"р.\""},
                                                                  {44, "#,##0.00 \"р.\"_;-#,##0.00 \"р.\""},
-                                                                 {37, "#,##0_;#,##0"},
-                                                                 {39, "#,##0.00_;#,##0.00"},
+                                                                 {37, "#,##0_;-#,##0"},
+                                                                 {39, "#,##0.00_;-#,##0.00"},
                                                                  {23, ""},
                                                                  {164, ""}}) {
         SCOPED_TRACE(c.code);
@@ -265,30 +267,140 @@ TEST(DisplayText, CurrencyFormatsFollowTheLocale) {
     s.currency_format = 3;
     s.negative_currency_format = 8;
     EXPECT_EQ(utf8(xls::LocalizedFormat(8)), "#,##0 \"$\"_;-#,##0 \"$\"");
-    EXPECT_EQ(utf8(xls::LocalizedFormat(39)), "#,##0_;#,##0");
+    EXPECT_EQ(utf8(xls::LocalizedFormat(39)), "#,##0_;-#,##0");
 }
 
 TEST(DisplayText, CurrencyAmounts) {
     xls_test::SettingsGuard guard;
-    check({{number(1234.5), 7, "", "1\u00A0234,50 р.   "},
+    check({{number(1234.5), 7, "", "1\u00A0234,50 р. "},
            {number(-1234.5), 7, "", "-1\u00A0234,50 р."},  // one sign: the section writes it
            {number(-5), 5, "", "-5 р."},
            {number(-5), 37, "", "-5"},
            {Variant::FromCurrency(-50000), 8, "", "-5,00 р."}});
     guard.settings().negative_currency_format = 0;
     guard.settings().currency_format = 0;
-    check({{number(-5), 5, "", "(р.5)"}, {number(-5), 37, "", "(5)"}, {number(5), 37, "", "5"}});
+    check({{number(-5), 5, "", "(р.5)"}, {number(-5), 37, "", "(5)"}, {number(5), 37, "", "5 "}});
 }
 
 TEST(DisplayText, BuiltInStringsOfAReadWorkbookRenderTheirOwnWay) {
     xls_test::SettingsGuard guard;
     // The model passes the file's own string once the file is loaded.
-    check({{number(1234.5), 5, "($#,##0_);($#,##0)", "$1\u00A0235"},
+    check({{number(1234.5), 5, "($#,##0_);($#,##0)", "$1\u00A0235 "},
            {number(-1234.5), 5, "($#,##0_);($#,##0)", "($1\u00A0235)"},
            {number(-1234.5), 6, "($#,##0_);[Red]($#,##0)", "($1\u00A0235)"},
-           {number(1234.5), 43, "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)", " 1\u00A0234,50"},
+           {number(1234.5), 43, "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)", " 1\u00A0234,50 "},
            {number(-1234.5), 43, "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)", " (1\u00A0234,50)"},
            {number(45000), 14, "mm/dd/yy", "03.15.23"}});
+}
+
+// What a spreadsheet shows for the formats that once came out wrong, with "," and the no-break space.
+TEST(DisplayText, AgreesWithASpreadsheet) {
+    xls_test::SettingsGuard guard;
+    check({// currency and locale tags show their symbol wherever they stand, a bare locale tag nothing
+           {number(1234.5), 0, "#,##0.00 [$₽-419]", "1\u00A0234,50 ₽"},
+           {number(1234.5), 0, "#,##0.00\\ [$р.-419]", "1\u00A0234,50 р."},
+           {number(-1234.5), 0, "[$₽-419]#,##0.00", "-₽1\u00A0234,50"},
+           {number(5), 0, "[$-419]0.00", "5,00"},
+           {number(5), 0, "0[$-419]", "5"},
+           // formats without "#" or "0" are classified by their real tokens
+           {number(0.5), 0, "?/?", "1/2"},
+           {number(2.25), 0, "?/?", "9/4"},
+           {number(0), 0, "?/?", "0/1"},
+           {number(1234.5), 0, "General;General", "1234,5"},
+           {number(-1234.5), 0, "General;General", "1234,5"},
+           {number(1.75), 0, "[hh]:mm", "42:00"},
+           {number(1.75), 0, "[HHH]:mm", "042:00"},
+           {number(1.5), 0, "[m]", "2160"},
+           // a negative fraction keeps its sign
+           {number(-0.5), 0, "# ?/?", "- 1/2"},
+           {number(-2.25), 0, "# ?/?", "-2 1/4"},
+           {number(-0.5), 0, "?/?", "-1/2"},
+           {number(0.01), 0, "# ?/?", "0    "},  // no fraction: the whole number and blank room
+           {number(12.875), 0, "# ?\?/??", "12  7/8 "},
+           {number(0.3333), 0, "# ?/8", " 3/8"},
+           // sections: zero, the second section's own sign, text
+           {number(0), 0, "0.00;-0.00;\"zero\"", "zero"},
+           {number(-1), 0, "0;0", "1"},
+           {number(-1), 0, "0;(0)", "(1)"},
+           {number(-0.4), 0, "0;-0;;@", "-0"},
+           {number(5), 0, ";;;", ""},
+           {Variant::FromOleStr(u"abc"), 0, "0.00;-0.00;0;\"t:\"@", "t:abc"},
+           {Variant::FromOleStr(u"abc"), 0, "\"[\"@\"]\"", "[abc]"},
+           {Variant::FromOleStr(u"abc"), 0, "0.00", "abc"},
+           {Variant::FromOleStr(u"abc"), 0, "#,##0;-#,##0;0;[Red]@", "abc"},
+           // conditions
+           {number(150), 0, "[>100]\"big\";[<0]\"neg\";0", "big"},
+           {number(-5), 0, "[>100]\"big\";[<0]\"neg\";0", "neg"},
+           {number(5), 0, "[>100]\"big\";[<0]\"neg\";0", "5"},
+           {number(-5), 0, "[<0]\"минус \"0;0", "минус 5"},
+           {number(-5), 0, "[<>0]0.0;\"нет\"", "-5,0"},
+           {number(5), 0, "[Red][<=0]\"none\";0.0", "5,0"},
+           // scaling, percents, placeholders
+           {number(1234567), 0, "#,##0,", "1\u00A0235"},
+           {number(1234567.891), 0, "#,##0.0,,", "1,2"},
+           {number(-1), 0, "#,##0,", "0"},
+           {number(1234.5), 0, "[>=1000]#,##0,\"K\";0", "1K"},
+           {number(0.25), 0, "0%\" годовых\"", "25% годовых"},
+           {number(1), 0, "0.0?", "1,0 "},
+           {number(-1), 0, "??0.0??", "-  1,0  "},
+           {number(1234567.891), 0, "# ##0", "1234 568"},
+           {number(-1), 0, "\"Итого: \"0.00", "-Итого: 1,00"},
+           // seconds are rounded to what is shown
+           {number(0.123456), 0, "hh:mm:ss", "02:57:47"},
+           {number(1.0 / 86400 * 59.6), 0, "h:mm", "0:01"},
+           {number(1.0 / 86400 * 59.6), 0, "mm:ss.0", "00:59,6"},
+           {number(44927.999999), 0, "dd.mm.yyyy", "02.01.2023"},
+           {number(-1.9999999999), 0, "dd.mm.yyyy hh:mm", "30.12.1899 00:00"},
+           // month names as the locale has them, the genitive after a day
+           {number(45000), 0, "d mmmm yyyy", "15 марта 2023"},
+           {number(45000), 0, "mmmm yyyy", "Март 2023"},
+           {number(45000), 0, "dddd, d mmmm", "среда, 15 марта"},
+           {number(1), 0, "mmm", "дек"},
+           {number(45000.75), 0, "h:mm AM/PM", "6:00 PM"}});
+}
+
+// Formats assembled from every kind of token, with values of every size: each gives a text or is
+// refused with the integer-conversion error, and nothing else escapes.
+TEST(DisplayText, EveryFormatGivesATextOrTheConversionError) {
+    xls_test::SettingsGuard guard;
+    const std::vector<std::u16string> pieces = {
+        u"0",     u"#",   u"?", u".",    u",", u"%",  u"E+",         u"e-",    u"/",    u"@",         u";",
+        u"\"x\"", u"\\",  u"_", u"*",    u"[", u"]",  u"[$₽-419]", u"[Red]", u"[<0]", u"[>=1e300]", u"[h]",
+        u"[mmm]", u"[s]", u"y", u"mmmm", u"d", u"hh", u"ss",         u"AM/PM", u"A/P",  u"General",   u" ",
+        u"(",     u")",   u"-", u"8",    u"h", u"'",  u"[$-419]"};
+    const std::vector<double> values = {0,
+                                        -0.5,
+                                        1e-300,
+                                        -1e300,
+                                        1e308,
+                                        2958465.9999999,
+                                        -693593.5,
+                                        1234.5678,
+                                        std::numeric_limits<double>::infinity(),
+                                        std::nan(""),
+                                        -1.9999999};
+    std::uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int refused = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::u16string format;
+        const std::uint32_t length = next() % 9;
+        for (std::uint32_t k = 0; k < length; ++k) format += pieces[next() % pieces.size()];
+        for (double x : values) {
+            try {
+                (void)FormatValue(number(x), 0, format);
+                (void)FormatValue(date(x), 0, format);
+                (void)FormatValue(Variant::FromOleStr(u"text"), 0, format);
+                (void)xls::ClassifyFormat(std::u16string_view(format));
+            } catch (const xls::EConvertError&) {
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -117,13 +117,13 @@ TEST(ClassifyFormat, ByString) {
                                      {u"dd/mm/yyyy", FormatClass::Date},
                                      {u"[$-419]d mmmm yyyy", FormatClass::Date},
                                      {u"[$-419]0.00", FormatClass::Double},
-                                     {u"[$-419", FormatClass::Date},  // no "]": nothing removed
+                                     {u"[$-419", FormatClass::General},  // an open bracket takes the rest
                                      {u"@", FormatClass::Text},
                                      {u"", FormatClass::General},
                                      {u"[$-419]", FormatClass::General},
                                      {u"GENERAL", FormatClass::General},
                                      {u"MM:SS.0", FormatClass::Date},
-                                     {u"\"шт.\"", FormatClass::Date},  // neither # nor 0
+                                     {u"\"шт.\"", FormatClass::General},  // literal text alone shows no date
                                      {u"h:mm:ss", FormatClass::Date}}) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.format.begin(), c.format.end())));
         EXPECT_EQ(xls::ClassifyFormat(c.format), c.expected);

@@ -274,6 +274,34 @@ TEST_F(CellsTest, DisplayTextFollowsTheNumberFormatInTheUsersLocale) {
     }
 }
 
+// The title sheet and the column autofit take this text: the formats of a template as a spreadsheet shows
+// them.
+TEST_F(CellsTest, DisplayTextOfCustomFormats) {
+    platform::process_settings().decimal_separator = ',';
+    platform::process_settings().thousands_separator = ' ';
+    struct CustomCase {
+        std::u16string format;
+        Variant value;
+        std::u16string shown;
+    };
+    const CustomCase cases[] = {
+        {u"#,##0.00\\ [$р.-419]", Variant::FromDouble(1234.5), u"1 234,50 р."},
+        {u"[hh]:mm", Variant::FromDouble(1.75), u"42:00"},
+        {u"?/?", Variant::FromDouble(0.5), u"1/2"},
+        {u"0.00;-0.00;\"нет\"", Variant::FromDouble(0), u"нет"},
+        {u"[$-419]d mmmm yyyy", Variant::FromDate(45000), u"15 марта 2023"},
+    };
+    std::uint16_t code = 164;
+    std::int64_t row = 0;
+    for (const CustomCase& c : cases) {
+        TCell& cell = cells().Cell(row++, 0);
+        cell.SetFormatIndex(
+            static_cast<std::uint16_t>(workbook.NumberFormats().AddOrReplace(code++, c.format)));
+        cell.SetValue(c.value);
+        EXPECT_EQ(cell.DisplayText(), c.shown) << "row " << row;
+    }
+}
+
 TEST_F(CellsTest, TheProcessDecimalSeparatorReachesTheDisplayText) {
     TCell& cell = cells().Cell(0, 0);
     cell.SetValue(Variant::FromDouble(2.5));

@@ -8,6 +8,7 @@
 #include "platform/code_page.hpp"
 #include "platform/storage_support.hpp"
 #include "xls/basics/easy_stream.hpp"
+#include "xls/basics/xls_error.hpp"
 #include "xls/storage/cfile.hpp"
 
 namespace {
@@ -251,6 +252,73 @@ TEST(TCFileStorage, CreateStreamFailures) {
     }
     EXPECT_EQ(file.Root().Count(), 1u);
     EXPECT_NO_THROW(file.Root().CreateStream(std::string(31, 'a')));
+}
+
+// The fixed message stays the exception's text; what the platform said travels with it as its cause.
+TEST(TCFile, ErrorsCarryThePlatformsCause) {
+    TempFolder folder;
+    const std::string missing = folder.native("missing.xls").string();
+    try {
+        TCFile file(TCFile::kOpen, folder.path("missing.xls"));
+        ADD_FAILURE() << "no ECFileError";
+    } catch (const ECFileError& e) {
+        EXPECT_EQ(e.Code(), xls::kCFileCannotOpenFile);
+        EXPECT_EQ(std::string(e.what()), kCannotOpen);
+        EXPECT_EQ(xls::message_with_causes(e, " | "),
+                  kCannotOpen + " | cannot open \"" + missing + "\": No such file or directory");
+    }
+    try {
+        TCFile file(TCFile::kReplace, folder.path("no/such.xls"));
+        ADD_FAILURE() << "no ECFileError";
+    } catch (const ECFileError& e) {
+        EXPECT_EQ(xls::message_with_causes(e, " | "),
+                  "Can not create a file | cannot write \"" + folder.native("no/such.xls").string() +
+                      "\": no new file can be made in \"" + folder.native("no").string() +
+                      "\" (No such file or directory)");
+    }
+}
+
+TEST(TCFile, AReplacementTakesThePlaceOfTheFileOnlyOnCommit) {
+    TempFolder folder;
+    const std::u16string path = folder.path("book.xls");
+    {
+        TCFile file(TCFile::kCreate, path);
+        write_stream(file.Root().CreateStream("Workbook"), pattern(3000, 1));
+    }
+    const auto before = storage_test::file_bytes(folder.native("book.xls"));
+    {
+        // Written in full, flushed, and dropped: the file is as it was, with nothing beside it.
+        TCFile file(TCFile::kReplace, path);
+        write_stream(file.Root().CreateStream("Workbook"), pattern(50000, 2));
+        file.Flush();
+        EXPECT_EQ(storage_test::file_bytes(folder.native("book.xls")), before);
+    }
+    EXPECT_EQ(storage_test::file_bytes(folder.native("book.xls")), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.native("")), {}), 1);
+    {
+        TCFile file(TCFile::kReplace, path);
+        write_stream(file.Root().CreateStream("Workbook"), pattern(50000, 2));
+        file.Commit();
+    }
+    TCFile file(TCFile::kOpen, path);
+    EXPECT_EQ(read_stream(*file.Root().FindStream("Workbook")), pattern(50000, 2));
+}
+
+TEST(TCFile, ANewFileNeverTakesTheNameOfAnother) {
+    TempFolder folder;
+    {
+        TCFile taken(TCFile::kCreate, folder.path("book1.xls"));
+        taken.Root().CreateStream("First");
+    }
+    TCFile file(TCFile::kReplace, folder.path("book1.xls"));
+    write_stream(file.Root().CreateStream("Workbook"), pattern(700, 3));
+    EXPECT_FALSE(file.CommitAsNew(folder.path("book1.xls")));
+    EXPECT_TRUE(file.CommitAsNew(folder.path("book2.xls")));
+    EXPECT_EQ(TCFile(TCFile::kOpen, folder.path("book1.xls")).Root().Item(0).Name(), "First");
+    TCFile second(TCFile::kOpen, folder.path("book2.xls"));
+    EXPECT_EQ(read_stream(*second.Root().FindStream("Workbook")), pattern(700, 3));
+    // Only a replacement is committed.
+    EXPECT_CFILE_ERROR(second.Commit(), 7, "Can not commit a storage");
 }
 
 }  // namespace
