@@ -228,15 +228,11 @@ void TXLSWriter::WriteByte(std::uint8_t value) {
 }
 
 void TXLSWriter::WriteWord(std::uint16_t value) {
-    const std::array<std::uint8_t, 2> bytes{static_cast<std::uint8_t>(value),
-                                            static_cast<std::uint8_t>(value >> 8)};
-    output_.insert(output_.end(), bytes.begin(), bytes.end());
+    platform::append_le16(output_, value);
 }
 
 void TXLSWriter::WriteDWord(std::uint32_t value) {
-    std::array<std::uint8_t, 4> bytes{};
-    platform::store_le32(bytes, value);
-    output_.insert(output_.end(), bytes.begin(), bytes.end());
+    platform::append_le32(output_, value);
 }
 
 void TXLSWriter::WriteBytes(std::span<const std::uint8_t> bytes) {
@@ -244,9 +240,7 @@ void TXLSWriter::WriteBytes(std::span<const std::uint8_t> bytes) {
 }
 
 void TXLSWriter::write_double(double value) {
-    std::array<std::uint8_t, 8> bytes{};
-    platform::store_le_double(bytes, value);
-    WriteBytes(bytes);
+    platform::append_le_double(output_, value);
 }
 
 std::size_t TXLSWriter::begin_record(std::uint16_t type) {
