@@ -16,8 +16,8 @@
 
 #include "platform/byte_order.hpp"
 #include "platform/code_page.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/reader.hpp"
-#include "xls/biff/record_types.hpp"
 #include "xls/formats/format_records.hpp"
 #include "xls/model/sheet.hpp"
 #include "xls/model/xls_file.hpp"

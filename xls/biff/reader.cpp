@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "xls/basics/record_types.hpp"
 #include "xls/basics/xls_error.hpp"
 #include "xls/biff/biff_stream.hpp"
-#include "xls/biff/record_types.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/drawing/mso_data.hpp"
 #include "xls/formula/ptg_parser.hpp"

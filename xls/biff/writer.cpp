@@ -9,8 +9,8 @@
 
 #include "platform/byte_order.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/basics/xls_error.hpp"
-#include "xls/biff/record_types.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/drawing/mso_data.hpp"
 #include "xls/formats/format_records.hpp"

@@ -5,7 +5,7 @@
 
 #include "platform/byte_order.hpp"
 #include "xls/basics/code_page.hpp"
-#include "xls/biff/record_types.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/formula/formula_parser.hpp"
 #include "xls/model/sheet.hpp"

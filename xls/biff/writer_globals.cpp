@@ -4,7 +4,8 @@
 #include <initializer_list>
 
 #include "xls/basics/code_page.hpp"
-#include "xls/biff/record_types.hpp"
+#include "xls/basics/record_types.hpp"
+#include "xls/biff/filepass.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/drawing/mso_data.hpp"
@@ -22,7 +23,6 @@ constexpr std::uint16_t kBuildYear = 0x07CD;
 constexpr std::uint32_t kFileHistoryFlags = 0x000040C1;
 constexpr std::uint32_t kLowestVersion = 0x00000106;
 constexpr std::uint16_t kUnicodeCodePage = 1200;
-constexpr std::size_t kMaxRecordData = 8224;
 constexpr std::uint32_t kRecalcBuild = 0x00016960;
 
 }  // namespace
@@ -41,14 +41,7 @@ void TXLSWriter::write_bof(std::uint16_t substream) {
 void TXLSWriter::write_filepass() {
     const EncryptionHeader header = MakeEncryptionHeader(password_);
     intermediate_key_ = header.intermediate_key;
-    WriteWord(kFILEPASS);
-    WriteWord(54);
-    WriteWord(1);  // RC4
-    WriteWord(1);  // encryption header version 1.1 ([MS-OFFCRYPTO] 2.3.6.1)
-    WriteWord(1);
-    WriteBytes(header.salt);
-    WriteBytes(header.encrypted_verifier);
-    WriteBytes(header.encrypted_verifier_hash);
+    write_record(kFILEPASS, filepass_body(header));
 }
 
 void TXLSWriter::write_globals() {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/byte_order.hpp"
-#include "xls/biff/record_types.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/drawing/mso_data.hpp"

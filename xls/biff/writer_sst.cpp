@@ -4,7 +4,7 @@
 
 #include "platform/byte_order.hpp"
 #include "xls/basics/code_page.hpp"
-#include "xls/biff/record_types.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/model/workbook.hpp"
 
@@ -12,7 +12,6 @@ namespace xls {
 
 namespace {
 
-constexpr std::size_t kMaxRecordData = 8224;
 constexpr std::uint8_t kUtf16Flag = 0x01;
 constexpr std::uint8_t kRichFlag = 0x08;
 constexpr std::size_t kRunSize = 4;

@@ -9,9 +9,9 @@
 #include "platform/byte_order.hpp"
 #include "platform/locale_settings.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/basics/ptg.hpp"
 #include "xls/basics/xls_error.hpp"
 #include "xls/formula/function_table.hpp"
-#include "xls/formula/ptg.hpp"
 
 namespace xls {
 

@@ -6,6 +6,7 @@
 #include "platform/byte_order.hpp"
 #include "xls/basics/code_page.hpp"
 #include "xls/basics/easy_stream.hpp"
+#include "xls/basics/ptg.hpp"
 #include "xls/basics/xls_error.hpp"
 #include "xls/links/link_table.hpp"
 #include "xls/links/virtual_path.hpp"
@@ -16,10 +17,6 @@ namespace {
 
 constexpr std::uint8_t kErrorLinkTable = 14;
 constexpr std::uint8_t kErrorRangeName = 11;
-
-constexpr std::uint8_t kPtgUnion = 0x10;
-constexpr std::uint8_t kPtgMemFunc = 0x29;
-constexpr std::uint8_t kPtgArea3d = 0x3B;
 
 constexpr std::uint16_t kNameBuiltIn = 0x0020;
 constexpr std::size_t kNameHeaderSize = 14;
@@ -170,12 +167,12 @@ void TXLSLinkTable::ReadName(std::span<const std::uint8_t> body) {
     if (options == 0 || options == kNameBuiltIn) {
         const std::size_t internal = InternalPosition();
         std::size_t at = 0;
-        if (!formula.empty() && formula[0] == kPtgMemFunc) at = 3;
+        if (!formula.empty() && formula[0] == ptg::kMemFunc) at = 3;
         std::size_t references = 0;
         while (at < formula.size()) {
-            const std::uint8_t ptg = formula[at];
-            const bool cell = ptg == 0x3A || ptg == 0x5A || ptg == 0x7A;
-            const bool area = ptg == 0x3B || ptg == 0x5B || ptg == 0x7B;
+            const std::uint8_t token_number = formula[at];
+            const bool cell = ptg::reference_form(token_number) == ptg::kRef3d;
+            const bool area = ptg::reference_form(token_number) == ptg::kArea3d;
             const std::size_t size = cell ? 7 : area ? 11 : 0;
             if (size == 0 || formula.size() - at < size) break;
             const auto token = formula.subspan(at + 1, size - 1);
@@ -262,19 +259,20 @@ std::vector<std::uint8_t> TXLSLinkTable::NameBody(std::size_t name_position) {
     const auto sheet = static_cast<std::uint16_t>(name.SheetIndex);
     for (std::size_t i = 0; i < name.Rects.size(); ++i) {
         const LinkRect& rect = name.Rects[i];
-        formula.WriteByte(kPtgArea3d);
+        formula.WriteByte(ptg::kArea3d);
         formula.WriteWord(static_cast<std::uint16_t>(SheetReference(internal, sheet, sheet, true)));
         formula.WriteWord(rect.first_row);
         formula.WriteWord(rect.last_row);
         formula.WriteWord(rect.first_col);
         formula.WriteWord(rect.last_col);
-        if (i >= 1) formula.WriteByte(kPtgUnion);
+        if (i >= 1) formula.WriteByte(ptg::kUnion);
     }
     std::vector<std::uint8_t> tokens = formula.TakeData();
     if (name.Rects.size() >= 2) {
         const auto length = static_cast<std::uint16_t>(tokens.size());
-        tokens.insert(tokens.begin(), {kPtgMemFunc, static_cast<std::uint8_t>(length & 0xFF),
-                                       static_cast<std::uint8_t>(length >> 8)});
+        std::vector<std::uint8_t> head{ptg::kMemFunc};
+        platform::append_le16(head, length);
+        tokens.insert(tokens.begin(), head.begin(), head.end());
     }
 
     // User names are workbook-wide; a text that an earlier user name already has would make a second

@@ -12,10 +12,10 @@
 
 #include "hex.hpp"
 #include "memory_stream.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/biff_stream.hpp"
 #include "xls/biff/rc4.hpp"
 #include "xls/biff/rc4_encryption.hpp"
-#include "xls/biff/record_types.hpp"
 #include "xls/storage/cfile.hpp"
 
 namespace xls {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "xls/basics/easy_stream.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/basics/xls_error.hpp"
 #include "xls/biff/reader.hpp"
-#include "xls/biff/record_types.hpp"
 #include "xls/formats/format_records.hpp"
 #include "xls/model/xls_file.hpp"
 #include "xls/storage/cfile.hpp"

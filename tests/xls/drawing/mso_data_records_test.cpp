@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing_test_util.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/drawing/drawing_records.hpp"
 #include "xls/drawing/mso_data.hpp"
 
@@ -188,21 +189,20 @@ TEST(MSODataRecords, DrawingGroupIsWrittenExactly) {
 TEST(MSODataRecords, PictureSheetRecordsAreWrittenExactly) {
     TMSOData data;
     build(data);
-    const std::vector<DrawingRecord> expected{{dr::kRecordMSODRAWING, kPictureDrawing},
-                                              {dr::kRecordOBJ, kPictureObj}};
+    const std::vector<DrawingRecord> expected{{xls::kMSODRAWING, kPictureDrawing}, {xls::kOBJ, kPictureObj}};
     EXPECT_EQ(data.SheetDrawingRecords(0), expected);
 }
 
 TEST(MSODataRecords, CommentSheetRecordsAreWrittenExactly) {
     TMSOData data;
     build(data);
-    const std::vector<DrawingRecord> expected{{dr::kRecordMSODRAWING, kCommentDrawing},
-                                              {dr::kRecordOBJ, kCommentObj},
-                                              {dr::kRecordMSODRAWING, kClientTextbox},
-                                              {dr::kRecordTXO, kTxo},
-                                              {dr::kRecordCONTINUE, kText},
-                                              {dr::kRecordCONTINUE, kRuns},
-                                              {dr::kRecordNOTE, kNote}};
+    const std::vector<DrawingRecord> expected{{xls::kMSODRAWING, kCommentDrawing},
+                                              {xls::kOBJ, kCommentObj},
+                                              {xls::kMSODRAWING, kClientTextbox},
+                                              {xls::kTXO, kTxo},
+                                              {xls::kCONTINUE, kText},
+                                              {xls::kCONTINUE, kRuns},
+                                              {xls::kNOTE, kNote}};
     EXPECT_EQ(data.SheetDrawingRecords(1), expected);
 }
 

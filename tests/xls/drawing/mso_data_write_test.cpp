@@ -5,6 +5,7 @@
 #include "drawing_test_util.hpp"
 #include "platform/byte_order.hpp"
 #include "xls/basics/expect_xls_error.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/drawing/drawing_records.hpp"
 #include "xls/drawing/mso_data.hpp"
 
@@ -38,21 +39,21 @@ void read_back(TMSOData& reader, const std::vector<DrawingRecord>& records, std:
     int text_part = 0;
     for (const DrawingRecord& r : records) {
         switch (r.type) {
-            case dr::kRecordMSODRAWING:
+            case xls::kMSODRAWING:
                 reader.ReadDrawing(r.data, sheet);
                 break;
-            case dr::kRecordOBJ:
+            case xls::kOBJ:
                 reader.ReadObj(r.data);
                 break;
-            case dr::kRecordTXO:
+            case xls::kTXO:
                 reader.ReadTextPart(r.data, 0);
                 text_part = 1;
                 break;
-            case dr::kRecordCONTINUE:
+            case xls::kCONTINUE:
                 reader.ReadTextPart(r.data, text_part);
                 text_part = 2;
                 break;
-            case dr::kRecordNOTE:
+            case xls::kNOTE:
                 reader.ReadNote(r.data, sheet);
                 break;
             default:
@@ -132,10 +133,9 @@ TEST(MSODataWrite, LongCommentTextIsSplitOverContinueRecordsAndReadsBack) {
     data.AssignShapeIds();
     const std::vector<DrawingRecord> records = data.SheetDrawingRecords(0);
     EXPECT_EQ(types_of(records),
-              (std::vector<std::uint16_t>{dr::kRecordMSODRAWING, dr::kRecordOBJ, dr::kRecordMSODRAWING,
-                                          dr::kRecordTXO, dr::kRecordCONTINUE, dr::kRecordCONTINUE,
-                                          dr::kRecordCONTINUE, dr::kRecordNOTE}));
-    for (const DrawingRecord& r : records) EXPECT_LE(r.data.size(), dr::kMaxRecordData);
+              (std::vector<std::uint16_t>{xls::kMSODRAWING, xls::kOBJ, xls::kMSODRAWING, xls::kTXO,
+                                          xls::kCONTINUE, xls::kCONTINUE, xls::kCONTINUE, xls::kNOTE}));
+    for (const DrawingRecord& r : records) EXPECT_LE(r.data.size(), xls::kMaxRecordData);
     EXPECT_EQ(records[4].data.size(), 1u + 2 * 4111);
     EXPECT_EQ(records[5].data.size(), 1u + 2 * (5000 - 4111));
     EXPECT_EQ(records[5].data[0], 0x01);
@@ -184,9 +184,8 @@ TEST(MSODataWrite, EmptyCommentTextHasNoContinueRecords) {
     data.AddCommentShape(0, 1, 1, {}, u"", u"Ann", run(0, 0));
     data.AssignShapeIds();
     const std::vector<DrawingRecord> records = data.SheetDrawingRecords(0);
-    EXPECT_EQ(types_of(records),
-              (std::vector<std::uint16_t>{dr::kRecordMSODRAWING, dr::kRecordOBJ, dr::kRecordMSODRAWING,
-                                          dr::kRecordTXO, dr::kRecordNOTE}));
+    EXPECT_EQ(types_of(records), (std::vector<std::uint16_t>{xls::kMSODRAWING, xls::kOBJ, xls::kMSODRAWING,
+                                                             xls::kTXO, xls::kNOTE}));
     EXPECT_EQ(platform::load_le16(std::span(records[3].data).subspan(10)), 0);  // characters
     EXPECT_EQ(platform::load_le16(std::span(records[3].data).subspan(12)), 0);  // run bytes
     TMSOData reader;

@@ -1,12 +1,16 @@
 // The one table of BIFF8 record type numbers ([MS-XLS] 2.3), named as the standard names them, and the
-// names a record listing shows.
+// names a record listing shows. It depends on nothing, so every layer of the library can use it.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace xls {
+
+// The most data one BIFF8 record carries; longer data continues in CONTINUE records ([MS-XLS] 2.1.4).
+inline constexpr std::size_t kMaxRecordData = 8224;
 
 inline constexpr std::uint16_t kFORMULA = 0x0006;
 inline constexpr std::uint16_t kEOF = 0x000A;
