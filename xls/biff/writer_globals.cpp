@@ -5,6 +5,7 @@
 
 #include "xls/basics/code_page.hpp"
 #include "xls/basics/record_types.hpp"
+#include "xls/biff/continue_records.hpp"
 #include "xls/biff/filepass.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/biff/writer.hpp"
@@ -156,10 +157,10 @@ void TXLSWriter::write_link_records() {
 
 void TXLSWriter::write_drawing_group() {
     const std::vector<std::uint8_t> data = drawing_data_->DrawingGroupData();
-    for (std::size_t done = 0; done < data.size(); done += kMaxRecordData) {
-        const std::size_t n = std::min(kMaxRecordData, data.size() - done);
-        write_record(done == 0 ? kMSODRAWINGGROUP : kCONTINUE, std::span(data).subspan(done, n));
-    }
+    if (data.empty()) return;
+    split_record(kMSODRAWINGGROUP, data, [this](std::uint16_t type, std::span<const std::uint8_t> piece) {
+        write_record(type, piece);
+    });
 }
 
 }  // namespace xls

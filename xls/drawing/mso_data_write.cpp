@@ -191,7 +191,7 @@ std::vector<std::uint8_t> text_runs(const TMSOShapeComment& shape) {
     return runs;
 }
 
-void comment_text_records(const TMSOShapeComment& shape, std::vector<DrawingRecord>& records) {
+DrawingRecord text_object(const TMSOShapeComment& shape) {
     if (shape.Text.size() > kMaxTextLength) {
         throw std::length_error("a comment of " + std::to_string(shape.Text.size()) +
                                 " characters; at most " + std::to_string(kMaxTextLength) +
@@ -207,23 +207,7 @@ void comment_text_records(const TMSOShapeComment& shape, std::vector<DrawingReco
     txo.WriteWord(static_cast<std::uint16_t>(shape.Text.size()));
     txo.WriteWord(static_cast<std::uint16_t>(runs.size()));
     zeros(txo, 4);
-    records.push_back(record_of(kTXO, txo));
-    if (shape.Text.empty()) return;
-    // A text too long for one record continues in further CONTINUE records, each with its own flags byte.
-    const std::string text = utf16_to_le_bytes(shape.Text);
-    const std::size_t per_record = (kMaxRecordData - 1) / 2 * 2;
-    for (std::size_t at = 0; at < text.size(); at += per_record) {
-        TEasyStream piece;
-        piece.WriteByte(0x01);
-        piece.WriteBytes(std::string_view(text).substr(at, per_record));
-        records.push_back(record_of(kCONTINUE, piece));
-    }
-    for (std::size_t at = 0; at < runs.size(); at += kMaxRecordData) {
-        const std::size_t count = std::min(kMaxRecordData, runs.size() - at);
-        records.push_back({kCONTINUE,
-                           {runs.begin() + static_cast<std::ptrdiff_t>(at),
-                            runs.begin() + static_cast<std::ptrdiff_t>(at + count)}});
-    }
+    return {kTXO, txo.TakeData(), shape.Text, runs};
 }
 
 DrawingRecord note(const TMSOShapeComment& shape) {
@@ -348,7 +332,7 @@ std::vector<DrawingRecord> TMSOData::SheetDrawingRecords(std::int32_t sheet) con
             TEasyStream box;
             header(box, 0x0000, dr::kClientTextbox, 0);
             records.push_back(record_of(kMSODRAWING, box));
-            comment_text_records(static_cast<const TMSOShapeComment&>(shape), records);
+            records.push_back(text_object(static_cast<const TMSOShapeComment&>(shape)));
         }
     }
     for (const TMSOShape* shape : shapes) {

@@ -199,9 +199,7 @@ TEST(MSODataRecords, CommentSheetRecordsAreWrittenExactly) {
     const std::vector<DrawingRecord> expected{{xls::kMSODRAWING, kCommentDrawing},
                                               {xls::kOBJ, kCommentObj},
                                               {xls::kMSODRAWING, kClientTextbox},
-                                              {xls::kTXO, kTxo},
-                                              {xls::kCONTINUE, kText},
-                                              {xls::kCONTINUE, kRuns},
+                                              {xls::kTXO, kTxo, u"Hi", kRuns},
                                               {xls::kNOTE, kNote}};
     EXPECT_EQ(data.SheetDrawingRecords(1), expected);
 }

@@ -34,9 +34,9 @@ Bytes run(std::uint16_t character, std::uint16_t font) {
             0};
 }
 
-// Feeds a sheet's records to a reader as the workbook reader dispatches them.
+// Feeds a sheet's records to a reader as the workbook reader dispatches them; a TXO's text and runs
+// come whole, each as the one CONTINUE record that holds them when they are short.
 void read_back(TMSOData& reader, const std::vector<DrawingRecord>& records, std::int32_t sheet) {
-    int text_part = 0;
     for (const DrawingRecord& r : records) {
         switch (r.type) {
             case xls::kMSODRAWING:
@@ -45,14 +45,15 @@ void read_back(TMSOData& reader, const std::vector<DrawingRecord>& records, std:
             case xls::kOBJ:
                 reader.ReadObj(r.data);
                 break;
-            case xls::kTXO:
+            case xls::kTXO: {
                 reader.ReadTextPart(r.data, 0);
-                text_part = 1;
+                if (r.text.empty()) break;
+                Bytes text{0x01};
+                for (const char16_t c : r.text) platform::append_le16(text, c);
+                reader.ReadTextPart(text, 1);
+                reader.ReadTextPart(r.runs, 2);
                 break;
-            case xls::kCONTINUE:
-                reader.ReadTextPart(r.data, text_part);
-                text_part = 2;
-                break;
+            }
             case xls::kNOTE:
                 reader.ReadNote(r.data, sheet);
                 break;
@@ -123,7 +124,7 @@ TEST(MSODataWrite, PictureNameIsItsFileNameInUtf16) {
     EXPECT_EQ(platform::load_le32(fopt.subspan(16)), expected_name.size());
 }
 
-TEST(MSODataWrite, LongCommentTextIsSplitOverContinueRecordsAndReadsBack) {
+TEST(MSODataWrite, LongCommentTextComesWholeInItsTextObjectAndReadsBack) {
     std::u16string text(5000, u'Ж');
     text[4110] = u'x';
     text[4111] = u'y';
@@ -132,14 +133,11 @@ TEST(MSODataWrite, LongCommentTextIsSplitOverContinueRecordsAndReadsBack) {
     data.AddCommentShape(0, 4, 2, {}, text, u"Автор", runs);
     data.AssignShapeIds();
     const std::vector<DrawingRecord> records = data.SheetDrawingRecords(0);
-    EXPECT_EQ(types_of(records),
-              (std::vector<std::uint16_t>{xls::kMSODRAWING, xls::kOBJ, xls::kMSODRAWING, xls::kTXO,
-                                          xls::kCONTINUE, xls::kCONTINUE, xls::kCONTINUE, xls::kNOTE}));
-    for (const DrawingRecord& r : records) EXPECT_LE(r.data.size(), xls::kMaxRecordData);
-    EXPECT_EQ(records[4].data.size(), 1u + 2 * 4111);
-    EXPECT_EQ(records[5].data.size(), 1u + 2 * (5000 - 4111));
-    EXPECT_EQ(records[5].data[0], 0x01);
-    EXPECT_EQ(records[6].data, runs);
+    // The record layer cuts the text into CONTINUE records (tests/xls/biff/continue_records_test.cpp).
+    EXPECT_EQ(types_of(records), (std::vector<std::uint16_t>{xls::kMSODRAWING, xls::kOBJ, xls::kMSODRAWING,
+                                                             xls::kTXO, xls::kNOTE}));
+    EXPECT_EQ(records[3].text, text);
+    EXPECT_EQ(records[3].runs, runs);
 
     TMSOData reader;
     read_back(reader, records, 0);
@@ -173,8 +171,8 @@ TEST(MSODataWrite, TextObjectRunsAlwaysStartAtZeroAndClose) {
         data.AddCommentShape(0, 0, 0, {}, u"abc", u"", c.given);
         data.AssignShapeIds();
         const std::vector<DrawingRecord> records = data.SheetDrawingRecords(0);
-        ASSERT_EQ(records.size(), 7u);
-        EXPECT_EQ(records[5].data, c.written);
+        ASSERT_EQ(records.size(), 5u);
+        EXPECT_EQ(records[3].runs, c.written);
         EXPECT_EQ(platform::load_le16(std::span(records[3].data).subspan(12)), c.written.size());
     }
 }
@@ -188,6 +186,8 @@ TEST(MSODataWrite, EmptyCommentTextHasNoContinueRecords) {
                                                              xls::kTXO, xls::kNOTE}));
     EXPECT_EQ(platform::load_le16(std::span(records[3].data).subspan(10)), 0);  // characters
     EXPECT_EQ(platform::load_le16(std::span(records[3].data).subspan(12)), 0);  // run bytes
+    EXPECT_TRUE(records[3].text.empty());
+    EXPECT_TRUE(records[3].runs.empty());
     TMSOData reader;
     read_back(reader, records, 0);
     reader.FinishRead();
