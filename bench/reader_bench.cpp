@@ -18,6 +18,7 @@
 #include "platform/code_page.hpp"
 #include "xls/basics/record_types.hpp"
 #include "xls/biff/reader.hpp"
+#include "xls/biff/workbook_io.hpp"
 #include "xls/formats/format_records.hpp"
 #include "xls/model/sheet.hpp"
 #include "xls/model/xls_file.hpp"
@@ -191,7 +192,7 @@ int main(int argc, char** argv) {
             std::cout << "wrote " << stream.size() << " bytes of records\n";
             return 0;
         }
-        RegisterXLSReader();
+        register_xls_workbook_io();
         const auto start = std::chrono::steady_clock::now();
         TXLSFile file;
         file.Open(path);

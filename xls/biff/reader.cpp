@@ -278,10 +278,4 @@ void TXLSReader::dispatch() {
     }
 }
 
-void RegisterXLSReader() {
-    register_workbook_reader([](TXLSFile& file, const ProgressEvent& progress) {
-        return std::make_unique<TXLSReader>(file, progress);
-    });
-}
-
 }  // namespace xls

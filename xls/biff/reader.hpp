@@ -186,7 +186,4 @@ private:
     std::unique_ptr<TMSOData> drawings_;
 };
 
-// Registers TXLSReader as the reader of TXLSFile::Open.
-void RegisterXLSReader();
-
 }  // namespace xls

@@ -282,12 +282,4 @@ std::uint16_t TXLSWriter::file_xf(std::uint32_t model_index, std::uint32_t limit
     return static_cast<std::uint16_t>(index);
 }
 
-void register_xls_writer() {
-    register_workbook_writer([](TXLSFile& file, const ProgressEvent& progress) {
-        auto writer = std::make_unique<TXLSWriter>(file);
-        writer->SetOnProgress(progress);
-        return std::unique_ptr<IWorkbookWriter>(std::move(writer));
-    });
-}
-
 }  // namespace xls
