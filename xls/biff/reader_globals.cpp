@@ -100,7 +100,7 @@ void TXLSReader::read_feat_header() {
 }
 
 void TXLSReader::read_filepass() {
-    const std::optional<Rc4Key> key = filepass_key(read_filepass(data().Bytes()), password_);
+    const std::optional<Rc4Key> key = filepass_key(xls::read_filepass(data().Bytes()), password_);
     if (!key) throw std::runtime_error(std::string(kInvalidPasswordMessage));
     stream_->SetKeyAndDecrypt(*key);
 }
