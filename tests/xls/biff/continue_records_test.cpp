@@ -1,18 +1,22 @@
-// Records cut into CONTINUE records at the 8224-byte limit: plain data, and a text object's text (each
-// piece with its flags byte, whole characters only) and runs, read back as the reader dispatches them.
+// Records cut into CONTINUE records at the 8224-byte limit: plain data, the comment of the drawing
+// fixture byte for byte, and a long text object (each text piece with its flags byte and whole characters
+// only, then the runs) read back as the reader dispatches it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/byte_order.hpp"
+#include "support/bytes.hpp"
 #include "xls/basics/record_types.hpp"
 #include "xls/biff/continue_records.hpp"
+#include "xls/drawing/drawing_records_fixture.hpp"
 #include "xls/drawing/mso_data.hpp"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test_support::Bytes;
+using test_support::cat;
+using test_support::le16;
 
 struct Piece {
     std::uint16_t type;
@@ -30,11 +34,7 @@ std::vector<Piece> pieces_of(const std::vector<xls::DrawingRecord>& records) {
 }
 
 Bytes run(std::uint16_t character, std::uint16_t font) {
-    Bytes out;
-    platform::append_le16(out, character);
-    platform::append_le16(out, font);
-    out.resize(8, 0);
-    return out;
+    return cat({le16(character), le16(font), Bytes(4, 0)});
 }
 
 TEST(ContinueRecords, DataIsCutEvery8224Bytes) {
@@ -64,32 +64,32 @@ TEST(ContinueRecords, DataIsCutEvery8224Bytes) {
     }
 }
 
-TEST(ContinueRecords, ShortCommentTextAndRunsTakeOneContinueEach) {
+// The comment of the drawing tests' fixture, as the stream holds it: the TXO's text and runs each in a
+// CONTINUE record of their own, exactly the arrays the drawing reader tests read.
+TEST(ContinueRecords, CommentRecordsAreWrittenExactly) {
+    namespace fx = drawing_fixture;
     xls::TMSOData data;
-    const Bytes runs = [] {
-        Bytes out = run(0, 0);
-        const Bytes closing = run(2, 0);
-        out.insert(out.end(), closing.begin(), closing.end());
-        return out;
-    }();
-    data.AddCommentShape(0, 0, 0, {}, u"Hi", u"", runs);
-    data.AssignShapeIds();
-    const std::vector<Piece> pieces = pieces_of(data.SheetDrawingRecords(0));
-    ASSERT_EQ(pieces.size(), 7u);
-    EXPECT_EQ(pieces[3].type, xls::kTXO);
-    EXPECT_EQ(pieces[4].type, xls::kCONTINUE);
-    EXPECT_EQ(pieces[4].data, (Bytes{0x01, 0x48, 0x00, 0x69, 0x00}));  // UTF-16 "Hi"
-    EXPECT_EQ(pieces[5].type, xls::kCONTINUE);
-    EXPECT_EQ(pieces[5].data, runs);
-    EXPECT_EQ(pieces[6].type, xls::kNOTE);
+    fx::build(data);
+    const std::vector<Piece> pieces = pieces_of(data.SheetDrawingRecords(1));
+    const std::vector<Piece> expected{{xls::kMSODRAWING, fx::kCommentDrawing},
+                                      {xls::kOBJ, fx::kCommentObj},
+                                      {xls::kMSODRAWING, fx::kClientTextbox},
+                                      {xls::kTXO, fx::kTxo},
+                                      {xls::kCONTINUE, fx::kText},
+                                      {xls::kCONTINUE, fx::kRuns},
+                                      {xls::kNOTE, fx::kNote}};
+    ASSERT_EQ(pieces.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(pieces[i].type, expected[i].type) << i;
+        EXPECT_EQ(pieces[i].data, expected[i].data) << i;
+    }
 }
 
 TEST(ContinueRecords, LongCommentTextIsSplitOverContinueRecordsAndReadsBack) {
     std::u16string text(5000, u'Ж');
     text[4110] = u'x';
     text[4111] = u'y';
-    Bytes runs = run(0, 0);
-    for (const Bytes& more : {run(4111, 5), run(5000, 0)}) runs.insert(runs.end(), more.begin(), more.end());
+    const Bytes runs = cat({run(0, 0), run(4111, 5), run(5000, 0)});
     xls::TMSOData data;
     data.AddCommentShape(0, 4, 2, {}, text, u"Автор", runs);
     data.AssignShapeIds();

@@ -4,8 +4,9 @@
 
 #include "drawing_test_util.hpp"
 #include "platform/byte_order.hpp"
-#include "xls/basics/expect_xls_error.hpp"
+#include "support/expect_error.hpp"
 #include "xls/basics/record_types.hpp"
+#include "xls/basics/xls_error.hpp"
 #include "xls/drawing/drawing_records.hpp"
 #include "xls/drawing/mso_data.hpp"
 
@@ -13,6 +14,7 @@ namespace {
 
 using drawing_test::Bytes;
 using drawing_test::cat;
+using drawing_test::le16;
 using xls::DrawingRecord;
 using xls::TMSOData;
 namespace dr = xls::drawing_records;
@@ -24,14 +26,7 @@ std::vector<std::uint16_t> types_of(const std::vector<DrawingRecord>& records) {
 }
 
 Bytes run(std::uint16_t character, std::uint16_t font) {
-    return {static_cast<std::uint8_t>(character),
-            static_cast<std::uint8_t>(character >> 8),
-            static_cast<std::uint8_t>(font),
-            static_cast<std::uint8_t>(font >> 8),
-            0,
-            0,
-            0,
-            0};
+    return cat({le16(character), le16(font), Bytes(4, 0)});
 }
 
 // Feeds a sheet's records to a reader as the workbook reader dispatches them; a TXO's text and runs

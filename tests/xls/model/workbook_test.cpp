@@ -7,8 +7,9 @@
 
 #include "model_fixture.hpp"
 #include "platform/code_page.hpp"
+#include "support/expect_error.hpp"
 #include "xls/basics/code_page.hpp"
-#include "xls/basics/expect_xls_error.hpp"
+#include "xls/basics/xls_error.hpp"
 #include "xls/model/xls_file.hpp"
 
 namespace xls::test {
