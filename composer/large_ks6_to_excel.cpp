@@ -1,11 +1,15 @@
 // TLargeKS6ToExcel: the sheet "КС-6" built row by row from the KS-6 result table.
 #include "composer/large_ks6_to_excel.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "composer/ks6_values.hpp"
 #include "composer/output_file_name.hpp"
 #include "estimate/ansi_text.hpp"
 #include "estimate/months.hpp"
 #include "xls/model/format_settings.hpp"
+#include "xls/model/size_units.hpp"
 
 namespace composer {
 namespace {
@@ -21,11 +25,83 @@ constexpr std::int32_t kYearVolumeColumn = 44;
 constexpr std::int32_t kResultCaptionColumn = 2;
 constexpr std::int32_t kMaxAutoFitWidth = 10000;
 
+// The largest magnitude a spreadsheet shows (Excel's limit); a larger number would print as an error or
+// not at all.
+constexpr double kLargestShownNumber = 9.99999999999999e307;
+// The longest text a cell holds, in characters.
+constexpr std::size_t kLongestCellText = 65535;
+
+std::string column_letters(std::int32_t column) {
+    std::string letters;
+    if (column >= 26) letters += static_cast<char>('A' + column / 26 - 1);
+    letters += static_cast<char>('A' + column % 26);
+    return letters;
+}
+
+// A value the form cannot show ends the build with a reason that names the row of the table and the
+// column of the sheet, rather than leaving an empty or unreadable cell in print.
+void check_showable(const xls::Variant& value, std::int32_t row, std::int32_t column) {
+    const std::string where = "Row " + std::to_string(row - TLargeKS6ToExcel::kFirstGeneratedRow) +
+                              " of the KS-6 table, column " + column_letters(column) + ": ";
+    if (value.IsText()) {
+        const std::size_t length =
+            value.Type() == xls::VarType::OleStr ? value.OleStrValue().size() : value.StringValue().size();
+        if (length > kLongestCellText) {
+            throw ECellValueError(where + "a text of " + std::to_string(length) +
+                                  " characters is longer than a cell holds (65535)");
+        }
+    } else if (value.IsNumeric()) {
+        const double number = value.ToNumber();
+        if (!std::isfinite(number) || std::fabs(number) > kLargestShownNumber) {
+            throw ECellValueError(where + "the number " + value.ToText() +
+                                  " is beyond the largest a sheet shows (9,99999999999999E+307)");
+        }
+    }
+}
+
 // The host answers an empty field with an empty value, which no cell takes: the cell then keeps only its
 // format, as a blank field of the form.
 void put(xls::TSheet& sheet, std::int32_t row, std::int32_t column, const xls::Variant& value) {
     if (value.IsEmpty() || value.IsNull()) return;
+    check_showable(value, row, column);
     sheet.Cells().Cell(row, column).SetValue(value);
+}
+
+// The lines a cell's text takes: one per line break, and, in a cell that wraps, as many more as breaking
+// between words at the width needs. A line fits when the autofit's own extent of it does.
+std::int32_t text_lines(const xls::TVirtualFontTable& fonts, std::u16string_view text, std::int32_t font,
+                        bool wrap, std::int32_t width) {
+    std::int32_t lines = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of(u"\r\n", start);
+        if (end == std::u16string_view::npos) end = text.size();
+        const std::u16string_view paragraph = text.substr(start, end - start);
+        ++lines;
+        if (wrap && width > 0) {
+            std::u16string line;
+            std::size_t word_start = 0;
+            while (word_start <= paragraph.size()) {
+                std::size_t word_end = paragraph.find(u' ', word_start);
+                if (word_end == std::u16string_view::npos) word_end = paragraph.size();
+                const std::u16string_view word = paragraph.substr(word_start, word_end - word_start);
+                std::u16string joined =
+                    line.empty() ? std::u16string(word) : line + u' ' + std::u16string(word);
+                if (!line.empty() && fonts.RichTextExtent(joined, 0, "", font) > width) {
+                    ++lines;
+                    joined = std::u16string(word);
+                }
+                // A word wider than the cell is broken inside it.
+                const std::int32_t extent = joined.empty() ? 0 : fonts.RichTextExtent(joined, 0, "", font);
+                if (extent > width) lines += (extent - 1) / width;
+                line = std::move(joined);
+                word_start = word_end + 1;
+            }
+        }
+        if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ++end;
+        start = end + 1;
+    }
+    return lines;
 }
 
 xls::Variant stored_value(const xls::TSheet& sheet, std::int32_t row, std::int32_t column) {
@@ -67,6 +143,7 @@ std::string TLargeKS6ToExcel::measure() const {
 const TLargeKS6ToExcel::ExampleRow& TLargeKS6ToExcel::example(xls::TSheet& sheet, std::int32_t row) {
     ExampleRow& example = examples_[static_cast<std::size_t>(row)];
     if (example.read) return example;
+    example.height_px = sheet.Rows().Item(row).HeightPx();
     // The example rows lie above the generated rows and do not change while the sheet is built, so each
     // is read once.
     std::int32_t run_start = -1;
@@ -87,6 +164,7 @@ const TLargeKS6ToExcel::ExampleRow& TLargeKS6ToExcel::example(xls::TSheet& sheet
 
 void TLargeKS6ToExcel::copy_example_row(xls::TSheet& sheet, std::int32_t source, std::int32_t target) {
     const ExampleRow& row = example(sheet, source);
+    generated_examples_.emplace_back(target, source);
     xls::TRange& range = sheet.Ranges().Add();
     for (std::int32_t column = 0; column <= kKS6LastColumn; ++column) {
         sheet.Cells().Cell(target, column).SetXFIndex(row.xf[static_cast<std::size_t>(column)]);
@@ -154,6 +232,7 @@ void TLargeKS6ToExcel::BuildPage() {
         return;
     }
     examples_ = {};
+    generated_examples_.clear();
     const std::shared_ptr<estimate::IDataCursor> cursor = result_table_->Cursor();
     xls::TFormatSettings::SetDecimalSeparator(',');
 
@@ -204,6 +283,7 @@ void TLargeKS6ToExcel::BuildPage() {
         xls::TColumn& column = columns.Item(static_cast<std::int64_t>(i));
         if (column.SizePx() < template_widths_[i]) column.SetWidthPx(template_widths_[i]);
     }
+    fit_row_heights(*sheet);
     // Everything right of the form goes, whatever column records the template had there. The deletion
     // runs in two steps because a deletion that reaches column 255 moves no block, and the range
     // adjustment would then cut the areas that end at column 47.
@@ -214,6 +294,41 @@ void TLargeKS6ToExcel::BuildPage() {
         return static_cast<const xls::TColumn&>(item).Index() > kKS6LastColumn;
     });
     sheet->Rows().DeleteRows(kFirstExampleRow, kLastExampleRow);
+}
+
+void TLargeKS6ToExcel::fit_row_heights(xls::TSheet& sheet) {
+    const xls::TVirtualFontTable& fonts = *sheet.Context().Fonts;
+    for (const auto& [target, source] : generated_examples_) {
+        const ExampleRow& example = examples_[static_cast<std::size_t>(source)];
+        std::int32_t needed = 0;
+        for (std::int32_t column = 0; column <= kKS6LastColumn; ++column) {
+            const xls::TCell* cell = sheet.Cells().Find(target, column);
+            if (cell == nullptr) continue;
+            const std::u16string text = cell->DisplayText();
+            if (text.empty()) continue;
+            const xls::TXFRecord xf = cell->XF();
+            if (xf.Rotation != 0) continue;
+            // The text of a merged area has the width of the whole area.
+            std::int32_t last = column;
+            for (const auto& [first, run_last] : example.merged_runs) {
+                if (first == column) last = run_last;
+            }
+            std::int32_t width = 0;
+            for (std::int32_t c = column; c <= last; ++c) width += sheet.Columns().Item(c).WidthPx();
+            const std::int32_t lines =
+                text_lines(fonts, text, static_cast<std::int32_t>(xf.FontIndex), xf.WrapText != 0, width);
+            if (lines < 2) continue;
+            // One line's height per line and half a line of the cell's padding, as the autofit's own
+            // height estimate of one line (one and a half line heights) has it.
+            const std::int32_t line_height =
+                fonts.MeasureText(text, static_cast<std::int32_t>(xf.FontIndex)).height;
+            needed = std::max(needed, static_cast<std::int32_t>(std::lround(line_height * (lines + 0.5))));
+        }
+        xls::TRow& row = sheet.Rows().Item(target);
+        if (needed <= row.HeightPx()) continue;
+        // Never lower than the example row.
+        row.SetHeight(xls::row_px_to_points(std::max(needed, example.height_px)));
+    }
 }
 
 }  // namespace composer

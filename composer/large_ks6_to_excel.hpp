@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,12 @@ namespace composer {
 inline constexpr std::string_view kKS6SheetUtf8 = "КС-6";
 // Columns 0..47 (A..AV) carry the form.
 inline constexpr std::int32_t kKS6LastColumn = 47;
+
+// A value the sheet cannot show (a text longer than a cell holds, a number beyond the largest shown).
+class ECellValueError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class TLargeKS6ToExcel : public TPrnFormToExcelFile {
 public:
@@ -58,6 +65,7 @@ private:
     // whose cells carry ExtraFlag (the merged areas).
     struct ExampleRow {
         bool read = false;
+        std::int32_t height_px = 0;
         std::array<std::uint32_t, kKS6LastColumn + 1> xf{};
         std::vector<std::pair<std::int32_t, std::int32_t>> merged_runs;
     };
@@ -69,6 +77,8 @@ private:
                         std::int32_t number);
     void write_result(xls::TSheet& sheet, estimate::IDataCursor& cursor, std::int32_t target, int level,
                       bool after_other_row);
+    // Raises each generated row whose texts take more lines than its height holds, so that none is cut.
+    void fit_row_heights(xls::TSheet& sheet);
     // "VSEGO" or "IPZ": the measure of the cost columns.
     std::string measure() const;
 
@@ -77,6 +87,7 @@ private:
     std::shared_ptr<estimate::IQuarnOLETable> result_table_;
     std::array<std::int32_t, 47> template_widths_{};
     std::array<ExampleRow, kLastExampleRow + 1> examples_{};
+    std::vector<std::pair<std::int32_t, std::int32_t>> generated_examples_;  // (sheet row, example row)
 };
 
 }  // namespace composer

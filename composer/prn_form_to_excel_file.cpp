@@ -130,8 +130,10 @@ bool TPrnFormToExcelFile::Execute(ProgressBar* window) {
         fill_title();
         set_header_footer();
         file_->Save(xls::to_utf16(OutputFileName()));
-    } catch (const std::exception&) {
-        // The composer's contract: a failed build is a false result, and ErrorText keeps what it had.
+    } catch (const std::exception& e) {
+        // A failed build is a false result; the reason joins the error text, so that the failure box says
+        // why and not only that the export failed.
+        AppendError(e.what());
         return false;
     }
     return true;

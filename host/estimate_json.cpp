@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -56,19 +58,107 @@ std::string type_name_of(const json& value) {
     }
 }
 
+// The place in the document of the value being parsed, kept from the parser's callbacks, so that a
+// refusal of the parser itself (a number out of range) names it as the loader's own refusals do.
+class PlaceTracker {
+public:
+    bool operator()(int /*depth*/, json::parse_event_t event, const json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start:
+                frames_.push_back({false, 0, {}});
+                break;
+            case json::parse_event_t::array_start:
+                frames_.push_back({true, 0, {}});
+                break;
+            case json::parse_event_t::key:
+                if (!frames_.empty()) frames_.back().key = parsed.get<std::string>();
+                break;
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                if (!frames_.empty()) frames_.pop_back();
+                next_element();
+                break;
+            case json::parse_event_t::value:
+                next_element();
+                break;
+        }
+        return true;
+    }
+
+    // "main_table.rows[3].fields.VOLUME"; empty at the top of the document.
+    std::string Place() const {
+        std::string place;
+        for (const Frame& frame : frames_) {
+            if (frame.array) {
+                place += "[" + std::to_string(frame.index) + "]";
+            } else {
+                place += (place.empty() ? "" : ".") + frame.key;
+            }
+        }
+        return place;
+    }
+
+private:
+    struct Frame {
+        bool array;
+        std::size_t index;
+        std::string key;
+    };
+
+    void next_element() {
+        if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+    }
+
+    std::vector<Frame> frames_;
+};
+
+// The number's text as the file has it, shortened when it runs long.
+std::string number_token(const std::string& message) {
+    const std::size_t open = message.find('\'');
+    const std::size_t close = message.rfind('\'');
+    if (open == std::string::npos || close <= open) return "";
+    std::string token = message.substr(open + 1, close - open - 1);
+    constexpr std::size_t kShown = 24;
+    if (token.size() > kShown)
+        token = token.substr(0, kShown) + "... (" + std::to_string(token.size()) + " characters)";
+    return token;
+}
+
+std::string integer_text(const json& value) {
+    return value.is_number_unsigned() ? std::to_string(value.get<std::uint64_t>())
+                                      : std::to_string(value.get<std::int64_t>());
+}
+
+// Whether a JSON integer lies in low..high; unsigned values above the signed range are compared as such.
+bool integer_within(const json& value, std::int64_t low, std::int64_t high) {
+    if (value.is_number_unsigned()) {
+        const std::uint64_t v = value.get<std::uint64_t>();
+        return high >= 0 && v <= static_cast<std::uint64_t>(high) &&
+               (low <= 0 || v >= static_cast<std::uint64_t>(low));
+    }
+    const std::int64_t v = value.get<std::int64_t>();
+    return v >= low && v <= high;
+}
+
 class Loader {
 public:
     Loader(std::string_view source, std::string_view folder) : source_(source), folder_(folder) {}
 
     SimulatedEstimate Load(std::string_view text) {
         json root;
+        PlaceTracker tracker;
         try {
-            root = json::parse(text);
+            root = json::parse(text, std::ref(tracker));
         } catch (const json::parse_error& e) {
             std::string what = e.what();
             const std::size_t bracket = what.find("] ");
             if (bracket != std::string::npos) what.erase(0, bracket + 2);
             throw EEstimateFileError(source_ + ": not valid JSON: " + what);
+        } catch (const json::out_of_range& e) {
+            // The one range refusal of the parser: a number beyond the range of a double.
+            const std::string place = tracker.Place();
+            fail(place.empty() ? "the estimate" : place,
+                 "the number " + number_token(e.what()) + " is out of the range of a number");
         }
         expect_object(root, "the estimate");
         allow_keys(root, "", {"file_name", "environment", "main_table", "acts", "requisites"});
@@ -98,6 +188,9 @@ public:
         requisites->AddColumn(0, {"ID", 0, -1});
         requisites->AddColumn(0, {"VALUE", 0, -1});
         if (root.contains("requisites")) load_requisites(*requisites, root["requisites"]);
+        // The host's requisites table ends with a row of its own, after the document's requisites; the
+        // plug-in knows it and leaves it out.
+        requisites->AddRow(estimate::kRowPosition, 0);
 
         const std::string file_name = resolve(text_of(member(root, "", "file_name"), "file_name"));
         estimate.document =
@@ -147,19 +240,28 @@ private:
 
     // A text, or a number written as its decimal text (years and act numbers come either way).
     std::string text_or_integer(const json& value, const std::string& where) const {
-        if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
+        if (value.is_number_integer()) {
+            // The host reads the field's text as a 64-bit integer: a larger one is refused, not wrapped.
+            if (!integer_within(value, std::numeric_limits<std::int64_t>::min(),
+                                std::numeric_limits<std::int64_t>::max())) {
+                fail(where, "expected an integer from " +
+                                std::to_string(std::numeric_limits<std::int64_t>::min()) + " to " +
+                                std::to_string(std::numeric_limits<std::int64_t>::max()) + ", found " +
+                                integer_text(value));
+            }
+            return integer_text(value);
+        }
         if (!value.is_string()) fail(where, "expected a text or an integer, found " + type_name_of(value));
         return text_of(value, where);
     }
 
     int integer_of(const json& value, const std::string& where, int low, int high) const {
         if (!value.is_number_integer()) fail(where, "expected an integer, found " + type_name_of(value));
-        const std::int64_t v = value.get<std::int64_t>();
-        if (v < low || v > high) {
+        if (!integer_within(value, low, high)) {
             fail(where, "expected an integer from " + std::to_string(low) + " to " + std::to_string(high) +
-                            ", found " + std::to_string(v));
+                            ", found " + integer_text(value));
         }
-        return static_cast<int>(v);
+        return static_cast<int>(value.get<std::int64_t>());
     }
 
     std::string resolve(std::string path) const {

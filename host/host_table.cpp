@@ -34,6 +34,8 @@ std::optional<int> small_integer(std::string_view text) {
 double rounded(double value, int precision) {
     if (precision < 0 || precision > 15) return value;
     const double scale = std::pow(10.0, precision);
+    // A number too large to be scaled has no decimals left to round.
+    if (!std::isfinite(value * scale)) return value;
     return std::round(value * scale) / scale;
 }
 

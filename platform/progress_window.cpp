@@ -7,6 +7,12 @@
 
 namespace platform {
 
+TextBox centre_vertically(int band_top, int band_height, int text_height) {
+    if (band_height <= 0) return {band_top, 0};
+    if (text_height >= band_height) return {band_top, band_height};
+    return {band_top + (band_height - text_height) / 2, text_height};
+}
+
 void ProgressWindow::SetCaption(std::string_view caption) {
     state_.caption = std::string(caption);
     changed();

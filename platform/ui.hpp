@@ -79,6 +79,16 @@ WindowHandle foreground_window();
 // screen, with lines broken between words to fit the width; an empty text measures one line.
 int measure_text_height(const FontSpec& font, std::string_view text, int width);
 
+// Where a label's text stands inside the band the layout gives the label: centred vertically, as a label
+// whose text is centred both ways shows it (a text taller than the band starts at the band's top and is
+// cut at its bottom).
+struct TextBox {
+    int top = 0;
+    int height = 0;
+    bool operator==(const TextBox&) const = default;
+};
+TextBox centre_vertically(int band_top, int band_height, int text_height);
+
 // A small top-most window with a caption, two labels and a progress bar. Created hidden.
 class ProgressWindow {
 public:

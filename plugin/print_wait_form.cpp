@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "estimate/ansi_text.hpp"
+
 namespace plugin {
 namespace {
 
@@ -45,7 +47,8 @@ TPrintWaitForm::TPrintWaitForm()
     : font_{u"Tahoma", 11, 400, false, false, false},
       window_(kClientWidth, kDesignClientHeight),
       progress_(window_) {
-    window_.SetCaption("");
+    // The design caption, shown until the export command sets its own.
+    window_.SetCaption(estimate::ansi_text("Идет печать..."));
     progress_.SetMin(0);
     progress_.SetMax(100);
     progress_.SetStep(1);

@@ -68,6 +68,7 @@ public:
     TLabel PWLabel() const;
     TLabel STLabel() const;
     const platform::FontSpec& Font() const { return font_; }
+    const std::string& Caption() const { return window_.State().caption; }
 
 private:
     void set_client_height(int height);

@@ -1,7 +1,7 @@
 // The progress window on Windows: a top-most, centred window with a caption and no system menu, two
-// centred, word-wrapped labels in Tahoma 8 pt and a smooth progress bar 20 pixels high at the bottom. A
-// hook, when set, sees the state instead. Where no window can be made (a session without a desktop),
-// the run goes on without one: progress is shown, never required.
+// word-wrapped labels centred both ways in Tahoma 8 pt and a smooth progress bar 20 pixels high at the
+// bottom. A hook, when set, sees the state instead. Where no window can be made (a session without a
+// desktop), the run goes on without one: progress is shown, never required.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -82,8 +82,15 @@ public:
                      SWP_NOMOVE | SWP_NOACTIVATE);
         const int status_top = kMargin + title_height + kMargin;
         const int bar_top = state.client_height - kBarHeight;
-        MoveWindow(title_, kMargin, kMargin, text_width, title_height, TRUE);
-        MoveWindow(status_, kMargin, status_top, text_width, bar_top - kMargin - status_top, TRUE);
+        // A static control centres its text horizontally only (SS_CENTERIMAGE would centre one line and
+        // stop the wrapping): each label's control is as tall as its wrapped text and stands in the middle
+        // of the label's band.
+        const TextBox title_box = centre_vertically(kMargin, title_height, title_height);
+        const TextBox status_box =
+            centre_vertically(status_top, bar_top - kMargin - status_top,
+                              measure_text_height(label_font(), state.status, text_width));
+        MoveWindow(title_, kMargin, title_box.top, text_width, title_box.height, TRUE);
+        MoveWindow(status_, kMargin, status_box.top, text_width, status_box.height, TRUE);
         MoveWindow(bar_, 0, bar_top, width, kBarHeight, TRUE);
         SetWindowTextW(title_, win32::wide(state.title).c_str());
         SetWindowTextW(status_, win32::wide(state.status).c_str());

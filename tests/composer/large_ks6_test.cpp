@@ -3,6 +3,8 @@
 // surplus columns and example rows removed, and the progress bar's stepping.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "composer_fixture.hpp"
 #include "ks6_table.hpp"
 #include "xls/biff/workbook_io.hpp"
@@ -204,6 +206,54 @@ TEST(KS6Sheet, AutofitKeepsTemplateWidthsAsTheLeast) {
               composer_test::kNarrowTemplateWidth);
     for (std::int32_t i = 0; i < 47; ++i)
         EXPECT_GE(columns.Item(i).SizePx(), widths[static_cast<std::size_t>(i)]) << i;
+}
+
+TEST(KS6Sheet, RowsOfSeveralLinesAreMadeTallEnough) {
+    using namespace composer_test;
+    std::vector<FakeRow> rows = {position(cp("Кладка"), 2, 100),
+                                 position(cp("Лом черных металлов (возврат)\nот демонтажа"), 2, 100),
+                                 position(cp("Первая\r\nвторая\nтретья"), 2, 100)};
+    Built built(cp("ВСЕГО"), rows);
+    ASSERT_TRUE(built.saved) << built.composer.ErrorText();
+    xls::TSheet& sheet = built.Sheet();
+    const xls::TCell& cell = sheet.Cells().Cell(5, 2);
+    const int line =
+        sheet.Context().Fonts->MeasureText(u("Лом"), static_cast<std::int32_t>(cell.XF().FontIndex)).height;
+    ASSERT_GT(line, 0);
+    // A row of one line keeps the height it had; rows of two and three lines get room for every line.
+    EXPECT_FALSE(sheet.Rows().Exists(4) && sheet.Rows().Item(4).CustomSize());
+    const std::int32_t two = sheet.Rows().Item(5).HeightPx();
+    const std::int32_t three = sheet.Rows().Item(6).HeightPx();
+    EXPECT_GE(two, 2 * line);
+    EXPECT_GE(three, 3 * line);
+    EXPECT_GT(three, two);
+    EXPECT_TRUE(sheet.Rows().Item(5).CustomSize());
+}
+
+TEST(KS6Sheet, AValueTheSheetCannotShowFailsWithItsReason) {
+    using namespace composer_test;
+    struct Case {
+        FakeRow row;
+        std::string error;
+    };
+    FakeRow huge = position("p", 1e308, 100);
+    FakeRow infinite = position("p", 2, 100);
+    infinite.fields["VSEGO"] = number(std::numeric_limits<double>::infinity());
+    for (const Case& c : std::initializer_list<Case>{
+             {huge,
+              "Row 1 of the KS-6 table, column F: the number 1E308 is beyond the largest a sheet shows "
+              "(9,99999999999999E+307)"},
+             {infinite,
+              "Row 1 of the KS-6 table, column H: the number INF is beyond the largest a sheet "
+              "shows (9,99999999999999E+307)"},
+             {position(std::string(65536, 'a'), 2, 100),
+              "Row 1 of the KS-6 table, column C: a text of 65536 characters is longer than a cell holds "
+              "(65535)"}}) {
+        SCOPED_TRACE(c.error);
+        Built built(cp("ВСЕГО"), {section("s", 1), c.row});
+        EXPECT_FALSE(built.saved);
+        EXPECT_EQ(built.composer.ErrorText(), c.error);
+    }
 }
 
 TEST(KS6Sheet, ProgressStepsOverTheRows) {

@@ -226,7 +226,7 @@ TEST_F(Composed, RunsAreNumberedBesideTheEstimate) {
     EXPECT_TRUE(platform::file_exists(folder_.File("Объект2.xls")));
 }
 
-TEST(ComposerFailure, HostFailureAfterTheCheckIsAFalseResultWithoutText) {
+TEST(ComposerFailure, HostFailureAfterTheCheckIsAFalseResultWithItsReason) {
     const ScratchFolder folder;
     composer_test::write_template(folder.File("t.xls"));
     Estimate estimate(folder);
@@ -236,7 +236,7 @@ TEST(ComposerFailure, HostFailureAfterTheCheckIsAFalseResultWithoutText) {
     table->columns.erase("NUMBER");
     composer.SetResultTable(table);
     EXPECT_FALSE(composer.Execute(nullptr));
-    EXPECT_EQ(composer.ErrorText(), "");
+    EXPECT_EQ(composer.ErrorText(), "table KS6_TABLE: unknown column NUMBER");
     EXPECT_FALSE(platform::file_exists(folder.File("Объект1.xls")));
 }
 

@@ -61,6 +61,68 @@ TEST(EstimateJson, ValidEstimate) {
     auto requisites = doc.RequisitesTable()->Cursor();
     requisites->GoTo(0);
     EXPECT_EQ(requisites->FieldText("ID").ToText(), cp("Договор"));
+    // The host's own row closes the table, after every requisite of the file.
+    ASSERT_EQ(doc.RequisitesTable()->RowCount(), 2);
+    requisites->GoTo(1);
+    EXPECT_EQ(requisites->FieldText("ID").ToText(), "");
+    EXPECT_EQ(requisites->FieldText("VALUE").ToText(), "");
+}
+
+TEST(EstimateJson, WithoutRequisitesTheTableHoldsTheHostsRowOnly) {
+    std::string text(kValid);
+    const std::size_t at = text.find(",\n  \"requisites\"");
+    ASSERT_NE(at, std::string::npos);
+    text.erase(at, text.rfind('}') - at);
+    const host::SimulatedEstimate e = host::ParseEstimate(text, "t.json", "");
+    EXPECT_EQ(e.document->RequisitesTable()->RowCount(), 1);
+}
+
+TEST(EstimateJson, NumbersOutOfRangeAreRefusedNamingThePlace) {
+    struct Case {
+        std::string from, to;
+        std::string message;
+    };
+    const std::string digits(400, '9');
+    for (const Case& c : std::initializer_list<Case>{
+             {"\"VOLUME\": 1.5", "\"VOLUME\": 1e309",
+              "t.json: main_table.rows[1].fields.VOLUME: the number 1e309 is out of the range of a number"},
+             {"\"VOLUME\": 1.5", "\"VOLUME\": -" + digits,
+              "t.json: main_table.rows[1].fields.VOLUME: the number -99999999999999999999999... (401 "
+              "characters) is out of the range of a number"},
+             {"{\"RESULT\": 5}]", "{\"RESULT\": 5e400}]",
+              "t.json: acts[0].rows[3].RESULT: the number 5e400 is out of the range of a number"},
+             {"[null, {\"VOLUME\": 0.5}", "[1e999, {\"VOLUME\": 0.5}",
+              "t.json: acts[0].rows[0]: the number 1e999 is out of the range of a number"},
+             {"\"year\": \"2024\"", "\"year\": 18446744073709551615",
+              "t.json: acts[0].year: expected an integer from -9223372036854775808 to 9223372036854775807, "
+              "found 18446744073709551615"},
+             {"\"id\": 7", "\"id\": 9223372036854775808",
+              "t.json: acts[0].id: expected an integer from -9223372036854775808 to 9223372036854775807, "
+              "found 9223372036854775808"},
+             {"{\"VOLUME\": 4}", "{\"VOLUME\": 18446744073709551615}",
+              "t.json: main_table.precisions.VOLUME: expected an integer from -1 to 15, found "
+              "18446744073709551615"},
+             {"\"level\": 1,", "\"level\": 4294967297,",
+              "t.json: main_table.rows[0].level: expected an integer from 1 to 100, found 4294967297"}}) {
+        std::string text(kValid);
+        const std::size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        text.replace(at, c.from.size(), c.to);
+        SCOPED_TRACE(c.to.substr(0, 60));
+        try {
+            host::ParseEstimate(text, "t.json", "");
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const host::EEstimateFileError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    // The largest integers that fit are kept as they are written.
+    std::string text(kValid);
+    text.replace(text.find("\"year\": \"2024\""), 14, "\"year\": 9223372036854775807");
+    const host::SimulatedEstimate e = host::ParseEstimate(text, "t.json", "");
+    auto list = e.document->TableList()->Cursor();
+    list->GoTo(1);
+    EXPECT_EQ(list->FieldText("YEAR").ToText(), "9223372036854775807");
 }
 
 TEST(EstimateJson, MalformedFilesAreRefusedNamingThePlace) {

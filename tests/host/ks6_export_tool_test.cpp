@@ -113,6 +113,15 @@ TEST(Ks6ExportTool, BadInputIsRefusedBeforeTheRun) {
         << R"({"file_name": "x.est", "environment": {"server_computer": "S", "books_path": "b"},
       "main_table": {"rows": [{"kind": "position", "fields": {"VOLUME": 1}}]},
       "acts": [{"id": "1", "year": 2024, "month": "май", "rows": []}]})";
+    const fs::path overflow = fs::temp_directory_path() / "ks6_overflow_estimate.json";
+    std::ofstream(overflow)
+        << R"({"file_name": "x.est", "environment": {"server_computer": "S", "books_path": "b"},
+      "main_table": {"rows": [{"kind": "position", "fields": {"VOLUME": 1e309}}]}, "acts": []})";
+    const fs::path wrapped = fs::temp_directory_path() / "ks6_wrapped_year_estimate.json";
+    std::ofstream(wrapped)
+        << R"({"file_name": "x.est", "environment": {"server_computer": "S", "books_path": "b"},
+      "main_table": {"rows": [{"kind": "position", "fields": {"VOLUME": 1}}]},
+      "acts": [{"id": "1", "year": 18446744073709551615, "month": "май", "rows": [null]}]})";
     struct Case {
         std::string arguments;
         std::string message;
@@ -120,7 +129,13 @@ TEST(Ks6ExportTool, BadInputIsRefusedBeforeTheRun) {
     for (const Case& c : std::initializer_list<Case>{
              {"'" + bad.string() + "'", bad.string() + ": acts[0].rows: 0 rows, the main table has 1\n"},
              {"/nonexistent/e.json", "/nonexistent/e.json: the file cannot be opened\n"},
-             {"--act 99", "There is no act with the ID \"99\"\n"}}) {
+             {"--act 99", "There is no act with the ID \"99\"\n"},
+             {"'" + overflow.string() + "'",
+              overflow.string() +
+                  ": main_table.rows[0].fields.VOLUME: the number 1e309 is out of the range of a number\n"},
+             {"'" + wrapped.string() + "'",
+              wrapped.string() + ": acts[0].year: expected an integer from -9223372036854775808 to "
+                                 "9223372036854775807, found 18446744073709551615\n"}}) {
         SCOPED_TRACE(c.arguments);
         const ToolResult r = run_tool(c.arguments);
         EXPECT_EQ(r.status, 2);
@@ -128,6 +143,8 @@ TEST(Ks6ExportTool, BadInputIsRefusedBeforeTheRun) {
         EXPECT_EQ(r.out, "");
     }
     fs::remove(bad);
+    fs::remove(overflow);
+    fs::remove(wrapped);
 }
 
 }  // namespace

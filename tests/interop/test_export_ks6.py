@@ -180,6 +180,55 @@ def header_and_footer(path, sheet_number):
     return found.get(0x0014, ""), found.get(0x0015, "")
 
 
+def sheet_records(path, sheet_number):
+    """(record type, body) of the n-th worksheet substream (0-based)."""
+    substream = -1
+    for kind, body in biff_records(path):
+        if kind == 0x0809:
+            substream += 1
+        if substream - 1 == sheet_number:
+            yield kind, body
+
+
+def page_setup(path, sheet_number):
+    """The page setup records of a worksheet: SETUP (paper, scale, fit, orientation), the margins, the
+    fit-to-pages flag of WSBOOL and the centring; the left and centre parts of the footer."""
+    names = {0x00A1: "SETUP", 0x0026: "LEFTMARGIN", 0x0027: "RIGHTMARGIN", 0x0028: "TOPMARGIN",
+             0x0029: "BOTTOMMARGIN", 0x0083: "HCENTER", 0x0084: "VCENTER"}
+    found = {}
+    for kind, body in sheet_records(path, sheet_number):
+        if kind in names:
+            found[names[kind]] = body if kind != 0x00A1 else body[:16] + body[32:]  # without the resolutions
+        elif kind == 0x0081:
+            found["WSBOOL fit to page"] = body[1] & 0x01
+    return found
+
+
+def print_to_pdf(soffice, workbook, folder):
+    out = os.path.join(folder, "pdf")
+    subprocess.run([soffice, "--headless", "-env:UserInstallation=file://" + os.path.join(folder, "profile"),
+                    "--convert-to", "pdf", "--outdir", out, workbook], capture_output=True, timeout=300,
+                   check=True)
+    return os.path.join(out, os.path.splitext(os.path.basename(workbook))[0] + ".pdf")
+
+
+def pdf_page_count(pdf):
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, check=True).stdout.decode("utf-8")
+    return int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+
+
+def pdf_page_text(pdf, page):
+    return subprocess.run(["pdftotext", "-layout", "-f", str(page), "-l", str(page), pdf, "-"],
+                          capture_output=True, check=True).stdout.decode("utf-8")
+
+
+def pdf_page_size(pdf, page):
+    info = subprocess.run(["pdfinfo", "-f", str(page), "-l", str(page), pdf], capture_output=True,
+                          check=True).stdout.decode("utf-8")
+    found = re.search(r"size:\s+([\d.]+) x ([\d.]+) pts(?: \((\w+)\))?", info)
+    return float(found.group(1)), float(found.group(2)), found.group(3)
+
+
 class ExportTest(unittest.TestCase):
     def setUp(self):
         if not BIN or not os.path.exists(os.path.join(BIN, "ks6-export")):
@@ -236,9 +285,16 @@ class ExportTest(unittest.TestCase):
         results = [r["fields"]["RESULT"] for r in estimate["main_table"]["rows"]
                    if r["kind"] == "result" and r["fields"].get("RESULT") is not None]
         self.assertEqual(title.cell_value(9, 1), general_text(rounded(results[-1], 2)) + " руб.")
-        given = {r["id"]: r["value"] for r in estimate.get("requisites", [])[:-1]}
+        # Every requisite of the file reaches the sheet, the last one too: the host's own closing row is
+        # the one left out.
+        for i, requisite in enumerate(estimate.get("requisites", [])):
+            self.assertEqual(requisites.cell_value(10 + i, 0), requisite["id"])
+            self.assertEqual(requisites.cell_value(10 + i, 1), requisite["value"])
+        given = {r["id"]: r["value"] for r in estimate.get("requisites", [])}
         self.assertEqual(title.cell_value(3, 1), given.get("Заказчик", "________________"))
         self.assertEqual(title.cell_value(5, 1), given.get("Объект", "________________"))
+        self.assertEqual(title.cell_value(26, 0), "Составил")
+        self.assertEqual(title.cell_value(26, 1), given.get("Составил", "________________"))
         for row in range(title.nrows):
             for column in range(title.ncols):
                 self.assertFalse(str(title.cell_value(row, column)).startswith("="), (row, column))
@@ -277,11 +333,70 @@ class ExportTest(unittest.TestCase):
                 book = self.check_ks6(workbook, estimate, act_id, totals)
                 title = self.check_requisites_and_title(book, estimate, act_id)
                 self.assertEqual(title.cell_value(8, 1), "№ 47-КР от 15.10.2023 г.")
+                self.assertEqual(title.cell_value(26, 1), "Инженер-сметчик Петрова А.В.")
                 self.check_page(workbook, book)
         self.check_libreoffice_opens(workbook, "по акту № 6 за март 2024 г.")
         # Two runs beside the same estimate: numbered 1 and 2.
         names = sorted(n for n in os.listdir(self.folder) if n.endswith(".xls"))
         self.assertEqual(names, ["Капремонт школы №51.xls", "Капремонт школы №52.xls"])
+
+    def check_row_heights(self, book):
+        """A row whose texts take several lines is tall enough for all of them; others keep their height."""
+        sheet = book.sheet_by_name("КС-6")
+        several = 0
+        for row in range(4, sheet.nrows):
+            lines = max(str(sheet.cell_value(row, c)).count("\n") + 1 for c in range(sheet.ncols))
+            info = sheet.rowinfo_map.get(row)
+            if lines == 1:
+                continue
+            several += 1
+            font = book.font_list[book.xf_list[sheet.cell_xf_index(row, 2)].font_index]
+            self.assertIsNotNone(info, row)
+            # Each line as high as the font's size and a little more: the lines do not overprint.
+            self.assertGreaterEqual(info.height, lines * font.height * 1.15, row)
+        return several
+
+    def test_sample_printed_pages(self):
+        """LibreOffice prints the sample's workbook: the title page, then the pages of "КС-6", each with
+        the form's heading rows and its number among the sheet's pages; the template's page setup holds."""
+        soffice = shutil.which("soffice")
+        if soffice is None or shutil.which("pdftotext") is None:
+            self.skipTest("LibreOffice or poppler-utils is not installed")
+        with open(SAMPLE, encoding="utf-8") as f:
+            estimate = json.load(f)
+        shutil.copytree(os.path.join(os.path.dirname(SAMPLE), "books"), os.path.join(self.folder, "books"))
+        workbook, _ = self.export(estimate)
+        book = xlrd.open_workbook(workbook, formatting_info=True)
+        self.assertEqual(self.check_row_heights(book), 1)  # the return position's name of two lines
+        template = os.path.join(BIN, "Template", "Excel", "КС6-Простыня.xls")
+        ks6 = book.sheet_names().index("КС-6")
+        setup = page_setup(workbook, ks6)
+        self.assertEqual(setup, page_setup(template, ks6))
+        pdf = print_to_pdf(soffice, workbook, self.folder)
+        pages = pdf_page_count(pdf)
+        texts = [pdf_page_text(pdf, page) for page in range(1, pages + 1)]
+        self.assertIn("ЖУРНАЛ УЧЕТА ВЫПОЛНЕННЫХ РАБОТ", texts[0])
+        self.assertIn("Составил", texts[0])
+        self.assertIn("Инженер-сметчик Петрова А.В.", texts[0])
+        # The requisites sheet is hidden and not printed. The form is fitted to two pages across, and the
+        # sample's rows go on one page down.
+        self.assertEqual(pages, 1 + 2)
+        for number, text in enumerate(texts[1:], start=2):
+            with self.subTest(page=number):
+                # The heading rows with the title columns (the number columns), and the page's header and
+                # footer; LibreOffice numbers the pages of the whole print.
+                for heading in ("п/п", "№ по", "смете", "Объем", "Стоимость,", "с начала"):
+                    self.assertIn(heading, text)
+                self.assertIn("Лист %d из %d" % (number, pages), text)
+                self.assertIn('Программный комплекс "Ривалон"', text)
+                self.assertIn("Форма КС-6 выгружена", text)
+        # The return position's name shows both its lines, the second on a line of its own.
+        self.assertRegex(texts[1], r"\n\s+от демонтажа трубопроводов\n")
+        portrait = setup["SETUP"][10] & 0x02
+        for page in range(2, pages + 1):
+            width, height, paper = pdf_page_size(pdf, page)
+            self.assertEqual(paper, "A3", page)
+            self.assertEqual(width < height, bool(portrait), page)
 
     def test_small_estimates(self):
         for name, estimate, act_id in small_estimates():
@@ -304,6 +419,22 @@ class ExportTest(unittest.TestCase):
         self.assertEqual(os.path.dirname(workbook), temporary)
         self.assertRegex(os.path.basename(workbook), r"^bxl[0-9A-F]{4}1\.xls$")
         self.check_ks6(workbook, estimate, "2", "ВСЕГО")
+
+    def test_values_the_form_cannot_show(self):
+        """A position value beyond what a sheet shows ends the export with the failure box and its reason."""
+        base = small_estimates()[1][1]
+        cases = [("VOLUME", 1e308, "Row 0 of the KS-6 table, column F: the number 1E308 is beyond the largest a "
+                                   "sheet shows (9,99999999999999E+307)"),
+                 ("NAME", "а" * 65536, "Row 0 of the KS-6 table, column C: a text of 65536 characters is longer "
+                                       "than a cell holds (65535)")]
+        for field, value, reason in cases:
+            with self.subTest(field=field):
+                estimate = json.loads(json.dumps(base))
+                estimate["main_table"]["rows"][0]["fields"][field] = value
+                status, output = run_export(self.folder, estimate, "--act", "A")
+                self.assertEqual(status, 1, output[-500:])
+                self.assertIn(box(FAILURE + "\r" + reason) + "\n", output)
+        self.assertEqual([n for n in os.listdir(self.folder) if n.endswith(".xls")], [])
 
     def test_template_faults_through_the_command(self):
         estimate = small_estimates()[0][1]

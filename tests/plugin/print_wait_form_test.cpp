@@ -32,6 +32,28 @@ TEST(PrintWaitForm, HeightFollowsTheTexts) {
     EXPECT_EQ(form.STLabel().Height, line);  // the status line keeps its height
 }
 
+TEST(PrintWaitForm, DesignCaptionUntilTheCommandSetsItsOwn) {
+    plugin::TPrintWaitForm form;
+    EXPECT_EQ(form.Caption(), "\xC8\xE4\xE5\xF2 \xEF\xE5\xF7\xE0\xF2\xFC...");  // "Идет печать..."
+    form.SetCaption("other");
+    EXPECT_EQ(form.Caption(), "other");
+}
+
+TEST(PrintWaitForm, LabelTextsStandInTheMiddleOfTheirBands) {
+    struct Case {
+        int band_top, band_height, text_height;
+        platform::TextBox box;
+    };
+    for (const Case& c : std::initializer_list<Case>{{29, 13, 13, {29, 13}},   // a band of the text's height
+                                                     {29, 40, 13, {42, 13}},   // room above and below
+                                                     {29, 40, 14, {42, 14}},   // an odd spare pixel below
+                                                     {29, 20, 26, {29, 20}},   // too tall: cut at the bottom
+                                                     {29, 0, 13, {29, 0}}}) {  // no room at all
+        SCOPED_TRACE(::testing::PrintToString(c.band_height) + " " + ::testing::PrintToString(c.text_height));
+        EXPECT_EQ(platform::centre_vertically(c.band_top, c.band_height, c.text_height), c.box);
+    }
+}
+
 TEST(PrintWaitForm, TabsAreExpandedWhenMeasured) {
     plugin::TPrintWaitForm form;
     const platform::TextExtent x = platform::TextMeasurer().measure(form.Font(), std::string_view("x"));

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #include "platform/code_page.hpp"
 #include "platform/directory.hpp"
@@ -363,6 +365,44 @@ TEST(Win32Ui, ThePlainWindowFindsNoHostAndAProgressWindowComesAndGoes) {
     EXPECT_TRUE(window.State().visible);
     EXPECT_EQ(window.State().client_height, 120);
     EXPECT_EQ(window.State().position, 3);
+}
+
+// The window's controls where a desktop exists: the status label's text stands in the middle of the space
+// between the title and the bar, not at its top.
+TEST(Win32Ui, TheStatusTextIsCentredVerticallyInItsBand) {
+    platform::ProgressWindow window(274, 75);
+    window.SetCaption("centring");
+    window.SetTitle("title");
+    window.SetClientHeight(160);
+    window.SetStatus("status");
+    window.Show();
+    const HWND frame = FindWindowW(L"KS6ProgressWindow", L"centring");
+    if (frame == nullptr) GTEST_SKIP() << "no desktop: the progress window is not made";
+    std::vector<HWND> controls;
+    EnumChildWindows(
+        frame,
+        [](HWND child, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&controls));
+    ASSERT_EQ(controls.size(), 3u);  // title, status, bar in the order of creation
+    const auto client_rect = [frame](HWND control) {
+        RECT r{};
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    const RECT title = client_rect(controls[0]);
+    const RECT status = client_rect(controls[1]);
+    const RECT bar = client_rect(controls[2]);
+    const platform::FontSpec tahoma{u"Tahoma", 11, 400, false, false, false};
+    const int line = platform::measure_text_height(tahoma, "status", 274 - 16);
+    EXPECT_EQ(status.bottom - status.top, line);
+    const int above = status.top - (title.bottom + 8);
+    const int below = (bar.top - 8) - status.bottom;
+    EXPECT_GT(above, 0);
+    EXPECT_LE(std::abs(above - below), 1);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ void build_requisites(TSheet& sheet) {
     }
     put(sheet, 9, 1, "0");
     put(sheet, 10, 3, "Реквизиты сметы (значения по умолчанию)", label);
-    const std::array<std::string_view, 4> host = {"Заказчик", "Подрядчик", "Объект", "Договор"};
+    const std::array<std::string_view, 5> host = {"Заказчик", "Подрядчик", "Объект", "Договор", "Составил"};
     for (std::size_t i = 0; i < host.size(); ++i) {
         const auto row = static_cast<std::int32_t>(11 + i);
         put(sheet, row, 2, host[i]);
@@ -198,6 +198,9 @@ void build_title(TSheet& sheet) {
     put(sheet, 22, 2, "(подпись)", Style{.halign = kCentre, .size = 8});
     put(sheet, 22, 4, "(фамилия, имя, отчество)", Style{.halign = kLeft, .size = 8});
     put(sheet, 24, 0, "М.П.", label);
+    put(sheet, 26, 0, "Составил", label);
+    merge(sheet, 26, 26, 1, 7, value);
+    title_formula(sheet, 26, 1, "Составил", kBlank, value);
 
     xls::TPageSetup& page = sheet.PageSetup();
     page.PaperSize = 9;  // A4
