@@ -7,6 +7,7 @@
 #include "composer/title_formula.hpp"
 #include "estimate/ansi_text.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/model/defined_name.hpp"
 
 namespace composer {
 namespace {
@@ -33,11 +34,12 @@ std::string small_italic(const std::string& font_name) {
 void TPrnFormToExcelFile::DefineName(std::string_view name, std::string_view sheet_name, std::int32_t row,
                                      std::int32_t column) {
     xls::TSheet* sheet = SheetByName(sheet_name);
-    const std::string normalised = normalise_defined_name(name);
-    // A requisite without an identifier keeps its cell but gets no name: an empty name would select the
-    // sheet's unnamed ranges (its merged areas) and strip them.
-    if (sheet == nullptr || normalised.empty()) return;
-    const std::u16string defined = xls::to_utf16(normalised);
+    // Identifiers are typed by the host's users ("1С_код", "Сумма_(руб)"): what the naming rules refuse
+    // becomes "_". A requisite whose identifier still makes no name (none at all, or one that reads as
+    // a cell such as "A1") keeps its cell without a name; an empty name would also select the sheet's
+    // unnamed ranges (its merged areas) and strip them.
+    const std::u16string defined = xls::usable_defined_name(xls::to_utf16(normalise_defined_name(name)));
+    if (sheet == nullptr || defined.empty()) return;
     while (xls::TRange* previous = sheet->Ranges().Find(defined)) {
         previous->ClearRects();
         previous->SetName(u"");

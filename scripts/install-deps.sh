@@ -8,7 +8,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation2 fontconfig
   clang-format imagemagick clang libclang-rt-14-dev
   python3 python3-olefile python3-xlrd python3-xlwt python3-msoffcrypto-tool python3-cryptography
-  libreoffice-calc-nogui poppler-utils
+  libreoffice-calc-nogui poppler-utils gnumeric
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 locales
 )
 missing=()

@@ -185,6 +185,51 @@ TEST_F(Composed, RequisitesSheetIsRebuiltWithNames) {
     EXPECT_EQ(named, 1);
 }
 
+// Identifiers typed by the host's users become valid names ("_" for what a name cannot hold, a leading
+// "_" before a digit); one that still reads as a cell keeps its cell without a name, and the export
+// goes on.
+TEST(Requisites, IdentifiersAreMadeValidNamesOrLeftUnnamed) {
+    const ScratchFolder folder;
+    Estimate estimate(folder);
+    estimate.document->SetRequisites({{cp("1С_код"), "100"},
+                                      {cp("Сумма (руб)"), "200"},
+                                      {"A1", "300"},
+                                      {"R1C1", "400"},
+                                      {cp("№ п/п"), "500"},
+                                      {"", ""}});
+    composer_test::write_template(folder.File("t.xls"));
+    TLargeKS6ToExcel composer;
+    configure(composer, folder.File("t.xls"), estimate);
+    ASSERT_TRUE(composer.Execute(nullptr)) << composer.ErrorText();
+    xls::TSheet& requisites = *composer.File().Workbook().SheetByName(u("Реквизиты"));
+    struct Case {
+        std::int32_t row;
+        const char* value;
+        const char* name;  // empty: no name
+    };
+    for (const Case& c : std::initializer_list<Case>{{10, "100", "_1С_код"},
+                                                     {11, "200", "Сумма__руб_"},
+                                                     {12, "300", ""},
+                                                     {13, "400", ""},
+                                                     {14, "500", "_№_п_п"}}) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(requisites.Cells().Find(c.row, 1)->Value().ToText(), c.value);
+        const xls::TRange* named = nullptr;
+        for (std::int32_t i = 0; i < requisites.Ranges().Count(); ++i) {
+            const xls::TRange& range = requisites.Ranges().Items(i);
+            if (!range.Name().empty() && range.Count() == 1 && range.Rect(0).FirstRow == c.row)
+                named = &range;
+        }
+        if (*c.name == 0) {
+            EXPECT_EQ(named, nullptr);
+        } else {
+            ASSERT_NE(named, nullptr);
+            EXPECT_EQ(named->Name(), u(c.name));
+        }
+    }
+    EXPECT_TRUE(platform::file_exists(folder.File("Объект1.xls")));
+}
+
 TEST_F(Composed, TitleFormulasBecomeTexts) {
     xls::TSheet& title = Sheet("Титул");
     const std::vector<std::string> shown = {cp("март"),

@@ -61,8 +61,14 @@ class DecodeCommand(unittest.TestCase):
         self.assertEqual(run("decode", "--decimal-sep", ",", "1F 00 00 00 00 00 00 F8 3F")[1], "1,5\n")
         self.assertEqual(run("decode", "--decimal-sep", ".", "1F 00 00 00 00 00 00 F8 3F")[1], "1.5\n")
 
+    def test_powers_and_percent_keep_their_grouping(self):
+        self.assertEqual(run("decode", "1E 02 00 13 1E 02 00 07"), (0, "(-2)^2\n", ""))
+        self.assertEqual(run("decode", "1E 02 00 1E 02 00 07 13"), (0, "-2^2\n", ""))
+        self.assertEqual(run("formula", "--", "-2^2"), (0, "1F 00 00 00 00 00 00 00 40 1F 00 00 00 00 00 00 00 40 07 13\n", ""))
+        self.assertEqual(run("formula", "50%"), (0, "1F 00 00 00 00 00 00 49 40 14\n", ""))
+
     def test_unsupported_arrays_exit_1(self):
-        code, out, err = run("decode", "1E 01 00 1E 02 00 07")
+        code, out, err = run("decode", "24 00 00 00 C0 24 00 00 01 C0 10")  # a union
         self.assertEqual((code, out), (1, ""))
         self.assertEqual(err, "The token array holds a token the decoder does not support.\n")
         self.assertEqual(run("decode", "5A 00 00 00 00 00 C0"), (1, "", "Invalid data. Error in link table.\n"))

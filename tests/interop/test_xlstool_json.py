@@ -280,7 +280,8 @@ class WhatTheReaderDoesNotKeep(Files):
         target = self.json2xls(self.write_json(document))
         sheet = xlrd.open_workbook(target, formatting_info=True).sheet_by_index(0)
         self.assertEqual(sheet.horizontal_page_breaks, [(10, 0, 255), (20, 0, 255)])
-        self.assertEqual(sheet.vertical_page_breaks, [(3, 0, 65535), (0, 0, 65535)])
+        # The second entry has no vertical break: a break before column 0 would end no page.
+        self.assertEqual(sheet.vertical_page_breaks, [(3, 0, 65535)])
         self.assertIn((0, 0), sheet.rich_text_runlist_map)
 
     def test_picture_by_file_name_comes_back_with_its_bytes(self):

@@ -48,8 +48,15 @@ int run(const RecordsOptions& options) {
         records.Rewind();
         const std::u16string password = platform::utf8_to_utf16(options.password);
         std::uint32_t offset = 0;
+        // A record of type 0 inside a substream is listed (msoffcrypto-tool leaves FILEPASS so when it
+        // decrypts); between substreams it is the zero padding that ends the stream.
+        records.SetStopAtZeroType(false);
+        int depth = 0;
         while (records.ReadRecord()) {
             const xls::TBIFFRecord& record = records.Record();
+            if (record.Type() == 0 && depth == 0) break;
+            if (record.Type() == xls::kBOF) ++depth;
+            if (record.Type() == xls::kEOF && depth > 0) --depth;
             const std::string_view name = xls::record_name(record.Type());
             const auto length = static_cast<std::uint32_t>(record.DataLength());
             std::string line = hex(offset, 8) + " " + hex(record.Type(), 4) + " " +

@@ -3,6 +3,7 @@
 
 #include "model_json_parts.hpp"
 #include "xls/biff/workbook_parts.hpp"
+#include "xls/formats/palette.hpp"
 #include "xls/model/size_units.hpp"
 
 namespace xlstool {
@@ -10,6 +11,9 @@ namespace xlstool {
 using json_form::OrderedJson;
 
 namespace {
+
+// The entries of the PALETTE record, colour numbers 1..56.
+constexpr int kPaletteEntries = 56;
 
 OrderedJson value_to_json(const xls::Variant& value) {
     switch (value.Type()) {
@@ -237,6 +241,7 @@ OrderedJson sheet_to_json(xls::TSheet& sheet) {
     OrderedJson json = OrderedJson::object();
     json["name"] = json_form::utf16_to_utf8(sheet.Name());
     if (!sheet.Visible) json["visible"] = false;
+    if (!sheet.Visible && sheet.VeryHidden) json["very_hidden"] = true;
     if (!sheet.ShowGridLines) json["show_grid_lines"] = false;
     if (sheet.RightToLeft) json["right_to_left"] = true;
     if (!sheet.ShowHeadings) json["show_headings"] = false;
@@ -245,6 +250,8 @@ OrderedJson sheet_to_json(xls::TSheet& sheet) {
     if (sheet.FrozenColumns != 0) json["frozen_columns"] = sheet.FrozenColumns;
     if (sheet.Zoom != 100) json["zoom"] = sheet.Zoom;
     if (sheet.PageBreakPreview) json["page_break_preview"] = true;
+    // A password hash protects by itself; "protected" tells of a protection without one.
+    if (sheet.Protected && sheet.ProtectionHash == 0) json["protected"] = true;
     if (sheet.ProtectionHash != 0) json["protection_hash"] = sheet.ProtectionHash;
     if (sheet.ProtectionFlags != 0x4400) json["protection_flags"] = sheet.ProtectionFlags;
 
@@ -291,7 +298,20 @@ OrderedJson sheet_to_json(xls::TSheet& sheet) {
 nlohmann::ordered_json workbook_to_json(xls::TXLSFile& file) {
     xls::TWorkbook& workbook = file.Workbook();
     OrderedJson json = OrderedJson::object();
+    if (workbook.Date1904) json["date_1904"] = true;
+    if (workbook.Protected && workbook.ProtectionHash == 0) json["protected"] = true;
     if (workbook.ProtectionHash != 0) json["protection_hash"] = workbook.ProtectionHash;
+    // The palette is the process's, which the file read has set: written whole when it is not the default.
+    bool custom_palette = false;
+    for (int n = 1; n <= kPaletteEntries; ++n)
+        custom_palette = custom_palette ||
+                         xls::colour_to_rgb(static_cast<std::uint8_t>(n)) != xls::default_palette_entry(n);
+    if (custom_palette) {
+        OrderedJson palette = OrderedJson::array();
+        for (int n = 1; n <= kPaletteEntries; ++n)
+            palette.push_back(json_form::rgb_text(xls::colour_to_rgb(static_cast<std::uint8_t>(n))));
+        json["palette"] = std::move(palette);
+    }
     OrderedJson sheets = OrderedJson::array();
     for (std::int32_t i = 0; i < workbook.Sheets().Count(); ++i)
         sheets.push_back(sheet_to_json(workbook.Sheets().Items(i)));

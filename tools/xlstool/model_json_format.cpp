@@ -36,15 +36,7 @@ std::uint8_t colour_of(const Json& value, const std::string& path) {
         return static_cast<std::uint8_t>(number);
     }
     if (value.is_string()) {
-        const std::string text = value.get<std::string>();
-        std::uint32_t rgb = 0;
-        if (text.size() == 7 && text[0] == '#') {
-            const auto [end, error] = std::from_chars(text.data() + 1, text.data() + 7, rgb, 16);
-            if (error == std::errc{} && end == text.data() + 7) {
-                // The palette holds red in the low byte.
-                return xls::NearestColour(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
-            }
-        }
+        if (const auto rgb = rgb_of_text(value.get<std::string>())) return xls::NearestColour(*rgb);
     }
     fail(path, "a colour number 1..58 or \"#RRGGBB\" expected");
 }
@@ -110,6 +102,25 @@ std::uint16_t number_format_of_json(xls::TFormatStrings& formats, const Json& fo
 
 }  // namespace
 
+std::string rgb_text(std::uint32_t rgb) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text = "#";
+    for (int shift : {0, 8, 16}) {  // the palette holds red in the low byte
+        const std::uint32_t component = (rgb >> shift) & 0xFF;
+        text.push_back(kDigits[component >> 4]);
+        text.push_back(kDigits[component & 0x0F]);
+    }
+    return text;
+}
+
+std::optional<std::uint32_t> rgb_of_text(std::string_view text) {
+    std::uint32_t rgb = 0;
+    if (text.size() != 7 || text[0] != '#') return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data() + 1, text.data() + 7, rgb, 16);
+    if (error != std::errc{} || end != text.data() + 7) return std::nullopt;
+    return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+}
+
 OrderedJson format_to_json(xls::TWorkbook& workbook, const xls::TXFRecord& xf, const xls::TFontRecord& font,
                            bool merged_cell) {
     const xls::TXFRecord plain;
@@ -143,6 +154,7 @@ OrderedJson format_to_json(xls::TWorkbook& workbook, const xls::TXFRecord& xf, c
         !sides.empty())
         format["border_color"] = std::move(sides);
     if (xf.Locked != plain.Locked) format["locked"] = xf.Locked != 0;
+    if (xf.ShrinkToFit != 0) format["shrink_to_fit"] = true;
     if ((xf.ExtraFlag != 0) != merged_cell) format["extra_flag"] = xf.ExtraFlag != 0;
     return format;
 }
@@ -154,7 +166,7 @@ std::uint32_t format_of_json(xls::TWorkbook& workbook, const Json& format, bool 
         {"number_format", "format_code",  "font_name",       "font_size",  "font_color",   "bold",
          "italic",        "underline",    "underline_style", "strike_out", "script",       "h_align",
          "v_align",       "wrap_text",    "rotation",        "indent",     "fill_pattern", "fill_color",
-         "pattern_color", "border_style", "border_color",    "locked",     "extra_flag"});
+         "pattern_color", "border_style", "border_color",    "locked",     "extra_flag",   "shrink_to_fit"});
     xls::TFontRecord font;
     if (const Json* name = member(format, "font_name")) {
         if (!name->is_string() || name->get<std::string>().empty())
@@ -189,6 +201,7 @@ std::uint32_t format_of_json(xls::TWorkbook& workbook, const Json& format, bool 
     sides_of_json(format, "border_style", path, false, xf.BorderStyle);
     sides_of_json(format, "border_color", path, true, xf.BorderColor);
     xf.Locked = flag_member(format, "locked", path, xf.Locked);
+    xf.ShrinkToFit = flag_member(format, "shrink_to_fit", path, xf.ShrinkToFit);
     xf.ExtraFlag = flag_member(format, "extra_flag", path, merged_cell ? 1 : 0);
 
     xls::TVirtualFontTable& fonts = workbook.Fonts();

@@ -46,6 +46,10 @@ std::optional<std::string> utf8_to_bytes(std::string_view utf8);
 std::string utf16_to_utf8(std::u16string_view text);
 std::u16string utf8_to_utf16(std::string_view utf8);
 
+// A palette value (red in the low byte) as "#RRGGBB", and back; std::nullopt for any other text.
+std::string rgb_text(std::uint32_t rgb);
+std::optional<std::uint32_t> rgb_of_text(std::string_view text);
+
 std::string base64_encode(const std::vector<std::uint8_t>& bytes);
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 

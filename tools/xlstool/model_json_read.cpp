@@ -1,4 +1,5 @@
 // The workbook of a JSON document of docs/xls-json.md (xlstool json2xls).
+#include <array>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -7,6 +8,7 @@
 #include "model_json.hpp"
 #include "model_json_parts.hpp"
 #include "xls/basics/xls_error.hpp"
+#include "xls/formats/palette.hpp"
 #include "xls/model/row_col.hpp"
 
 namespace xlstool {
@@ -295,6 +297,8 @@ void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& p
     json_form::check_keys(json, path,
                           {"name",
                            "visible",
+                           "very_hidden",
+                           "protected",
                            "show_grid_lines",
                            "right_to_left",
                            "show_headings",
@@ -323,6 +327,10 @@ void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& p
         fail(path + ".name", json_form::bytes_to_utf8(error.what()));
     }
     sheet->Visible = json_form::bool_member(json, "visible", path, true);
+    sheet->VeryHidden = json_form::bool_member(json, "very_hidden", path, false);
+    if (sheet->VeryHidden && sheet->Visible)
+        fail(path + ".very_hidden", "a very hidden sheet is not visible");
+    sheet->Protected = json_form::bool_member(json, "protected", path, false);
     sheet->ShowGridLines = json_form::bool_member(json, "show_grid_lines", path, true);
     sheet->RightToLeft = json_form::bool_member(json, "right_to_left", path, false);
     sheet->ShowHeadings = json_form::bool_member(json, "show_headings", path, true);
@@ -361,9 +369,25 @@ void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& p
 }  // namespace
 
 void json_to_workbook(const nlohmann::json& document, xls::TXLSFile& file) {
-    json_form::check_keys(document, "", {"protection_hash", "sheets"});
+    json_form::check_keys(document, "", {"date_1904", "protected", "protection_hash", "palette", "sheets"});
     file.Clear();
     xls::TWorkbook& workbook = file.Workbook();
+    workbook.Date1904 = json_form::bool_member(document, "date_1904", "", false);
+    workbook.Protected = json_form::bool_member(document, "protected", "", false);
+    if (json_form::member(document, "palette") != nullptr) {
+        const Json& palette = json_form::array_member(document, "palette", "");
+        if (palette.size() != 56) fail("palette", "56 colours \"#RRGGBB\" expected");
+        std::array<std::uint32_t, 56> entries{};
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            const auto rgb =
+                palette[i].is_string() ? json_form::rgb_of_text(palette[i].get<std::string>()) : std::nullopt;
+            if (!rgb) fail(at("palette", i), "a colour \"#RRGGBB\" expected");
+            entries[i] = *rgb;
+        }
+        // The palette is the process's: it is set before any colour of the document is looked up.
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            xls::set_palette_entry(static_cast<int>(i + 1), entries[i]);
+    }
     workbook.ProtectionHash =
         static_cast<std::uint16_t>(json_form::integer_member(document, "protection_hash", "", 0, 65535, 0));
     if (json_form::member(document, "sheets") == nullptr) fail("", "\"sheets\" expected");

@@ -23,6 +23,7 @@ inline constexpr std::uint8_t kUnion = 0x10;
 inline constexpr std::uint8_t kRange = 0x11;
 inline constexpr std::uint8_t kUplus = 0x12;
 inline constexpr std::uint8_t kUminus = 0x13;
+inline constexpr std::uint8_t kPercent = 0x14;
 inline constexpr std::uint8_t kParen = 0x15;
 inline constexpr std::uint8_t kMissArg = 0x16;
 inline constexpr std::uint8_t kStr = 0x17;

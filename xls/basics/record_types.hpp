@@ -9,7 +9,8 @@
 
 namespace xls {
 
-// The most data one BIFF8 record carries; longer data continues in CONTINUE records ([MS-XLS] 2.1.4).
+// Data bytes one record may hold ([MS-XLS] 2.1.4); longer data goes on in CONTINUE records where the
+// record allows it.
 inline constexpr std::size_t kMaxRecordData = 8224;
 
 inline constexpr std::uint16_t kFORMULA = 0x0006;
@@ -66,6 +67,7 @@ inline constexpr std::uint16_t kSETUP = 0x00A1;
 inline constexpr std::uint16_t kMULRK = 0x00BD;
 inline constexpr std::uint16_t kMULBLANK = 0x00BE;
 inline constexpr std::uint16_t kMMS = 0x00C1;
+inline constexpr std::uint16_t kRSTRING = 0x00D6;
 inline constexpr std::uint16_t kDBCELL = 0x00D7;
 inline constexpr std::uint16_t kBOOKBOOL = 0x00DA;
 inline constexpr std::uint16_t kSCENPROTECT = 0x00DD;
@@ -175,6 +177,7 @@ inline constexpr std::array kRecordTypeNames = std::to_array<RecordTypeName>({
     {kMULRK, "MULRK"},
     {kMULBLANK, "MULBLANK"},
     {kMMS, "MMS"},
+    {kRSTRING, "RSTRING"},
     {kDBCELL, "DBCELL"},
     {kBOOKBOOL, "BOOKBOOL"},
     {kSCENPROTECT, "SCENPROTECT"},

@@ -153,8 +153,10 @@ bool TBIFFStream::ReadRecord() {
     const std::size_t type_bytes = take(std::span(header).first(2), 2);
     if (type_bytes == 0 || (type_bytes == 1 && header[0] == 0)) return false;  // an odd zero byte of padding
     const std::uint16_t type = platform::load_le16(header);
-    bool complete = type_bytes == 2 && (type == 0 || take(std::span(header).subspan(2), 2) == 2);
-    if (complete && type == 0) return false;  // the zero padding after the last EOF
+    if (type_bytes == 2 && type == 0 && stop_at_zero_type_)
+        return false;  // the zero padding after the last EOF
+    bool complete = type_bytes == 2 && take(std::span(header).subspan(2), 2) == 2;
+    if (!complete && type_bytes == 2 && type == 0) return false;  // zero padding up to the stream's end
     // The record's buffer is used again, so that reading allocates only while records grow.
     std::vector<std::uint8_t> data = record_.Data().TakeData();
     if (complete) {

@@ -57,9 +57,15 @@ public:
     std::uint32_t StreamPosition();
 
     // Reads the next record into Record(), its data positioned at 0. False at the end of the stream,
-    // at a record type of 0 (the zero padding after the last EOF), and when the stream ends inside a
-    // record; Truncated() tells the last case apart.
+    // at a record type of 0 while StopAtZeroType() holds (the zero padding after the last EOF), and when
+    // the stream ends inside a record; Truncated() tells the last case apart. Zero padding cut short by
+    // the end of the stream is the end, not a truncated record.
     bool ReadRecord();
+    // On by default. Off, a record of type 0 is read like any other, its length taken from its header,
+    // so that a reader that knows where its substreams end can skip one inside them: msoffcrypto-tool
+    // turns FILEPASS into such a record when it decrypts a workbook.
+    bool StopAtZeroType() const { return stop_at_zero_type_; }
+    void SetStopAtZeroType(bool stop) { stop_at_zero_type_ = stop; }
     // True when the last ReadRecord failed because the stream ended inside a record header or inside the
     // data its length announced.
     bool Truncated() const { return truncated_; }
@@ -108,6 +114,7 @@ private:
     // Bytes of the loaded block that came from the source (below 1024 only in the last block).
     std::uint32_t block_length_ = 0;
     bool truncated_ = false;
+    bool stop_at_zero_type_ = true;
     // Reading asks the source for many blocks at a time; blocks are still cut at every 1024 bytes of
     // the stream and keyed by their own number. Allocated on the first read.
     std::vector<std::uint8_t> read_ahead_;

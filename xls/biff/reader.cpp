@@ -1,6 +1,7 @@
 // TXLSReader: opening the document, the main loop with its look-ahead, and the dispatch by record type.
 #include "xls/biff/reader.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -61,6 +62,7 @@ void TXLSReader::ReadDocument(TCFile& document, std::u16string_view password, co
         TBIFFStream stream(*workbook_stream);
         stream_ = &stream;
         stream.Rewind();
+        stream.SetStopAtZeroType(false);
         stream_size_ = stream.StreamSize();
         reserve_budget_ = stream_size_ / kMinCellBytes;
         shared_string_ids_owner_ = nullptr;
@@ -89,6 +91,11 @@ bool TXLSReader::fetch() {
         return true;
     }
     if (!stream_->ReadRecord()) return false;
+    // Zero bytes where a record header belongs end the workbook only after the EOF of its last
+    // substream; inside a substream such a record is skipped by its length like any unknown record.
+    if (stream_->Record().Type() == 0 && depth_ == 0 && globals_done_ &&
+        sheet_index_ >= workbook().Sheets().Count())
+        return false;
     consumed_ = false;
     retries_ = 0;
     if (progress_)
@@ -128,10 +135,11 @@ TPtgParser& TXLSReader::decoder() {
 }
 
 void TXLSReader::charge_range_cells(std::uint64_t cells) {
+    const std::uint64_t limit = std::max(kMaxRangeCells, std::uint64_t{stream_size_} / kMinRangeCellBytes);
     range_cells_ += cells;
-    if (range_cells_ > kMaxRangeCells)
+    if (range_cells_ > limit)
         throw std::runtime_error("Error: merged areas and hyperlinks of the file cover more than " +
-                                 std::to_string(kMaxRangeCells) + " cells");
+                                 std::to_string(limit) + " cells");
 }
 
 void TXLSReader::dispatch() {
@@ -164,6 +172,12 @@ void TXLSReader::dispatch() {
         case kPASSWORD:
             read_password();
             break;
+        case kPROTECT:
+            read_protect();
+            break;
+        case kDATEMODE:
+            read_datemode();
+            break;
         case kFEATHEADR:
             read_feat_header();
             break;
@@ -193,6 +207,9 @@ void TXLSReader::dispatch() {
             break;
         case kLABEL:
             read_label();
+            break;
+        case kRSTRING:
+            read_rstring();
             break;
         case kBLANK:
             if (options_.ReadBlankCells) read_blank();
@@ -248,6 +265,10 @@ void TXLSReader::dispatch() {
             break;
         case kPANE:
             read_pane();
+            break;
+        case kHORIZONTALPAGEBREAKS:
+        case kVERTICALPAGEBREAKS:
+            read_page_breaks();
             break;
         case kSCL:
             read_scl();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,11 @@ inline constexpr std::string_view kUnprocessedRecordMessage = "Error: BIFF recor
 
 // Merged areas and hyperlinks name rectangles whose cells the reader creates one by one; a few bytes
 // of a hostile file could otherwise ask for 16 million cells per record. The reader refuses a file
-// whose rectangles together cover more cells than this.
+// whose rectangles together cover more cells than this, or than the file itself could describe as cells
+// when that is more (kMinRangeCellBytes a cell), so that a large file of large merged areas reads.
 inline constexpr std::uint64_t kMaxRangeCells = std::uint64_t{1} << 22;
+// The fewest bytes a cell can take in a sheet substream: a MULBLANK holds each further cell in 2 bytes.
+inline constexpr std::uint64_t kMinRangeCellBytes = 2;
 
 // The fewest bytes a cell of the usual kinds takes in a sheet substream (an RK or LABELSST record is 14,
 // a NUMBER 18, a MULRK 6 a cell): room reserved from a sheet's DIMENSIONS never exceeds what the bytes
@@ -81,6 +85,8 @@ private:
     void read_xf();
     void read_palette();
     void read_password();
+    void read_protect();
+    void read_datemode();
     void read_feat_header();
     void read_filepass();
     void read_link_record();
@@ -100,6 +106,11 @@ private:
     void read_mulrk();
     void read_labelsst();
     void read_label();
+    void read_rstring();
+    // Formatting runs of 4 bytes ([MS-XLS] 2.5.129 FormatRun) as a rich-text run descriptor over a
+    // text of length characters; runs in the cell's own font add no entry.
+    std::string sst_runs_to_descriptor(std::span<const std::uint8_t> runs, std::size_t length,
+                                       std::int32_t base_font);
     void read_blank();
     void read_mulblank();
     void read_boolerr();
@@ -130,6 +141,10 @@ private:
     void read_header_footer();
     void read_window2();
     void read_pane();
+    void read_page_breaks();
+    // Gives the current sheet the breaks of its HORIZONTALPAGEBREAKS and VERTICALPAGEBREAKS, paired
+    // entry by entry as the model keeps them, when its substream ends.
+    void flush_page_breaks();
     void read_scl();
     void read_dv();
 
@@ -182,6 +197,10 @@ private:
     std::int32_t last_blank_xf_ = -1;
     bool last_blank_kept_ = false;
     std::uint64_t range_cells_ = 0;
+    // The frozen flag of the current sheet's WINDOW2: its PANE gives frozen rows and columns only then.
+    bool window_frozen_ = false;
+    std::vector<std::uint16_t> horizontal_breaks_;
+    std::vector<std::uint16_t> vertical_breaks_;
     std::unique_ptr<TPtgParser> decoder_;
     std::unique_ptr<TMSOData> drawings_;
 };

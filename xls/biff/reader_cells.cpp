@@ -12,6 +12,8 @@
 #include "xls/biff/biff_stream.hpp"
 #include "xls/biff/reader.hpp"
 #include "xls/biff/reader_strings.hpp"
+#include "xls/formats/font_record.hpp"
+#include "xls/formats/virtual_font_table.hpp"
 #include "xls/formats/virtual_xf_table.hpp"
 #include "xls/formula/ptg_parser.hpp"
 #include "xls/model/cells.hpp"
@@ -78,7 +80,7 @@ void TXLSReader::set_number(std::uint16_t row, std::uint16_t column, std::uint16
     if (xf < workbook().XFs().Count()) {
         cell.SetXFIndex(xf);
         if (xf_class(xf) == FormatClass::Date) {
-            cell.SetValue(Variant::FromDate(StoredDayToDate(number.ToNumber())));
+            cell.SetValue(Variant::FromDate(StoredDayToDate(number.ToNumber(), workbook().Date1904)));
             return;
         }
     }
@@ -104,7 +106,7 @@ void TXLSReader::apply_xf(TCell& cell, std::uint16_t xf) {
     if (xf_class(xf) != FormatClass::Date) return;
     const Variant value = cell.Value();
     if (!value.IsNumeric()) return;
-    cell.SetValue(Variant::FromDate(StoredDayToDate(value.ToNumber())));
+    cell.SetValue(Variant::FromDate(StoredDayToDate(value.ToNumber(), workbook().Date1904)));
 }
 
 void TXLSReader::read_dimensions() {
@@ -200,6 +202,47 @@ void TXLSReader::read_label() {
     std::u16string text;
     read_unicode_chars(data(), count, wide, text);
     set_cell(header.row, header.column, header.xf, text_value(std::move(text), wide));
+}
+
+void TXLSReader::read_rstring() {
+    // [MS-XLS] 2.4.219 RString: a cell header, an XLUnicodeString, then the run count and 4-byte runs
+    // (character index, BIFF font index). Gnumeric writes every rich-text cell so, not through the SST.
+    CellHeader header;
+    std::uint16_t count = 0;
+    std::uint8_t option = 0;
+    if (!read_header(data(), header) || !data().ReadWord(count) || !data().ReadByte(option)) return;
+    const bool wide = (option & 1) != 0;
+    std::u16string text;
+    read_unicode_chars(data(), count, wide, text);
+    const std::size_t length = text.size();
+    set_cell(header.row, header.column, header.xf, text_value(std::move(text), wide));
+    std::uint16_t run_count = 0;
+    if (current_sheet() == nullptr || !data().ReadWord(run_count)) return;
+    const std::span<const std::uint8_t> runs = unread(data());
+    // The text stays when the runs do not fit the record: the cell never goes with them.
+    if (runs.size() / 4 < run_count) return;
+    TCell& cell = cell_at(header.row, header.column);
+    const std::string descriptor =
+        sst_runs_to_descriptor(runs.first(std::size_t{4} * run_count), length, cell.XF().FontIndex);
+    if (!descriptor.empty()) cell.SetRichText(descriptor);
+}
+
+std::string TXLSReader::sst_runs_to_descriptor(std::span<const std::uint8_t> runs, std::size_t length,
+                                               std::int32_t base_font) {
+    // Each run holds from its character to the next run's; runs that do not move forward, name a font
+    // the file does not have, or repeat the cell's own font add nothing.
+    const TVirtualFontTable& fonts = workbook().Fonts();
+    std::string descriptor;
+    for (std::size_t at = 0; at + 4 <= runs.size(); at += 4) {
+        const std::size_t start = platform::load_le16(runs.subspan(at));
+        const std::size_t end = std::min<std::size_t>(
+            at + 8 <= runs.size() ? platform::load_le16(runs.subspan(at + 4)) : length, length);
+        const std::int32_t font = font_index_to_position(platform::load_le16(runs.subspan(at + 2)));
+        if (end <= start || font < 0 || font >= fonts.Count() || font == base_font) continue;
+        descriptor +=
+            fonts.FontToRunText(static_cast<std::int32_t>(start + 1), static_cast<std::int32_t>(end), font);
+    }
+    return descriptor;
 }
 
 bool TXLSReader::blank_kept(std::uint16_t xf) {

@@ -19,16 +19,22 @@
 namespace xls {
 
 void TXLSReader::read_bof() {
-    ++depth_;
+    if (depth_++ == 0) {
+        window_frozen_ = false;
+        horizontal_breaks_.clear();
+        vertical_breaks_.clear();
+    }
 }
 
 void TXLSReader::read_eof() {
     if (depth_ == 0) return;  // an EOF without its BOF closes nothing
     if (--depth_ != 0) return;
-    if (!globals_done_)
+    if (!globals_done_) {
         globals_done_ = true;
-    else
+    } else {
+        flush_page_breaks();
         ++sheet_index_;
+    }
 }
 
 void TXLSReader::read_boundsheet() {
@@ -47,7 +53,9 @@ void TXLSReader::read_boundsheet() {
     if (!read_unicode_chars(body, count, (option & 1) != 0, name)) return;
     TSheets& sheets = workbook().Sheets();
     TSheet& sheet = sheets.Items(sheets.Add(name));
-    sheet.Visible = (state & 1) == 0;
+    // [MS-XLS] 2.4.28 hsState: 0 visible, 1 hidden, 2 very hidden (shown only by a macro).
+    sheet.Visible = (state & 3) == 0;
+    sheet.VeryHidden = (state & 3) == 2;
     links().Internal().AddSheetName(name);
 }
 
@@ -89,6 +97,22 @@ void TXLSReader::read_password() {
         workbook().ProtectionHash = hash;
     else if (TSheet* sheet = current_sheet())
         sheet->ProtectionHash = hash;
+}
+
+void TXLSReader::read_protect() {
+    // A protection needs no password: PROTECT 1 without PASSWORD (or with hash 0) still protects.
+    std::uint16_t value = 0;
+    if (!data().ReadWord(value)) return;
+    if (!globals_done_)
+        workbook().Protected = value != 0;
+    else if (TSheet* sheet = current_sheet())
+        sheet->Protected = value != 0;
+}
+
+void TXLSReader::read_datemode() {
+    std::uint16_t mode = 0;
+    if (globals_done_ || !data().ReadWord(mode)) return;
+    workbook().Date1904 = mode == 1;
 }
 
 void TXLSReader::read_feat_header() {

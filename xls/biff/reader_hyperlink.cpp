@@ -130,8 +130,15 @@ void TXLSReader::read_hyperlink() {
         }
     } else if (kind == kKindUnc) {
         text = hyperlink_string(body);
-    } else if ((flags & kHasLocation) != 0) {
-        text = hyperlink_string(body);
+    }
+    // The location follows the moniker: a place in the workbook alone, or a place inside the target of a
+    // URL or file, which the model keeps after a "#" as the link is typed.
+    if ((flags & kHasLocation) != 0) {
+        std::u16string location = hyperlink_string(body);
+        if (kind == kKindPlace)
+            text = std::move(location);
+        else if (!location.empty())
+            text.append(u"#").append(location);
     }
     if (text.empty()) return;
     if (first_row > last_row || first_column > last_column || first_column > 255) return;

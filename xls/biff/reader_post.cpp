@@ -12,6 +12,7 @@
 #include "xls/drawing/comment_runs.hpp"
 #include "xls/drawing/mso_data.hpp"
 #include "xls/formula/ptg_parser.hpp"
+#include "xls/model/defined_name.hpp"
 #include "xls/model/sheet.hpp"
 #include "xls/model/size_units.hpp"
 #include "xls/model/workbook.hpp"
@@ -126,7 +127,38 @@ void TXLSReader::post_process() {
 
 void TXLSReader::post_names() {
     TSheets& sheets = workbook().Sheets();
-    for (const TXLSLinkName& name : links().Internal().Names) {
+    std::vector<TXLSLinkName>& names = links().Internal().Names;
+    // A name that breaks the naming rules (another program's name) is made valid before any formula is
+    // decoded, so that formulas using it name it as the model does; one that cannot be made valid is
+    // left out.
+    std::vector<bool> usable(names.size(), true);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        TXLSLinkName& name = names[i];
+        if (name.BuiltIn != 0 || valid_defined_name(name.Text)) continue;
+        std::u16string repaired = usable_defined_name(name.Text);
+        usable[i] = !repaired.empty();
+        if (usable[i]) name.Text = std::move(repaired);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const TXLSLinkName& name = names[i];
+        if (!usable[i]) continue;
+        if (name.Computed) {
+            if (name.BuiltIn != 0) continue;
+            std::string text;
+            int result = -1;
+            try {
+                const std::string tokens(name.Tokens.begin(), name.Tokens.end());
+                result = decoder().Decode(0, 0, 0, tokens, 0, text);
+            } catch (const EXLSError& failure) {
+                if (failure.Code() != 14) throw;
+            }
+            // A value the compiler cannot write back (an error constant, an array) stays behind.
+            if (result == 0) {
+                const std::int32_t scope = name.Scope < sheets.Count() ? name.Scope : -1;
+                workbook().Names().Add(name.Text, text, scope);
+            }
+            continue;
+        }
         if (name.SheetIndex < 0 || name.SheetIndex >= sheets.Count()) continue;
         TSheet& sheet = sheets.Items(name.SheetIndex);
         if (name.BuiltIn == kBuiltInPrintArea) {

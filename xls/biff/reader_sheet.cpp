@@ -25,11 +25,11 @@ struct Sections {
 };
 
 // The sections of a header or footer text: "&L", "&C" and "&R" each start a section that runs to the
-// next of the other two codes; text before the first code, and a text without any, is dropped. "&&" is
-// an ampersand, never the start of a code.
+// next of the other two codes. Text before the first code, and a text without any, is the centre
+// section, as a spreadsheet shows it. "&&" is an ampersand, never the start of a code.
 Sections split_sections(std::u16string_view text) {
     Sections sections;
-    std::u16string* current = nullptr;
+    std::u16string* current = &sections.center;
     std::size_t start = 0;
     std::size_t i = 0;
     while (i + 1 < text.size()) {
@@ -51,16 +51,16 @@ Sections split_sections(std::u16string_view text) {
             default:
                 break;
         }
-        if (next == nullptr || next == current) {
+        if (next == nullptr) {
             i += 2;
             continue;
         }
-        if (current != nullptr) current->append(text.substr(start, i - start));
+        current->append(text.substr(start, i - start));
         current = next;
         i += 2;
         start = i;
     }
-    if (current != nullptr) current->append(text.substr(start));
+    current->append(text.substr(start));
     return sections;
 }
 
@@ -261,6 +261,7 @@ void TXLSReader::read_window2() {
     sheet->ShowZeros = (flags & 0x10) != 0;
     sheet->RightToLeft = (flags & 0x40) != 0;
     sheet->PageBreakPreview = (flags & 0x800) != 0;
+    window_frozen_ = (flags & 0x08) != 0;
 }
 
 void TXLSReader::read_pane() {
@@ -268,9 +269,45 @@ void TXLSReader::read_pane() {
     std::uint16_t columns = 0;
     std::uint16_t rows = 0;
     if (sheet == nullptr || !data().ReadWord(columns) || !data().ReadWord(rows)) return;
-    // A split window becomes frozen panes; a split beyond the last column stops at it.
+    // Only frozen panes count rows and columns; a split window measures its split in twips, which the
+    // model has no place for, so it is not kept.
+    if (!window_frozen_) return;
     sheet->FrozenColumns = static_cast<std::uint8_t>(std::min<std::uint16_t>(columns, 255));
     sheet->FrozenRows = rows;
+}
+
+void TXLSReader::read_page_breaks() {
+    if (current_sheet() == nullptr) return;
+    // [MS-XLS] 2.4.122 HorizontalPageBreaks, 2.4.350 VerticalPageBreaks: a count, then per break the row
+    // (column) that starts a new page and the span it applies to.
+    const bool horizontal = stream_->Record().Type() == kHORIZONTALPAGEBREAKS;
+    std::vector<std::uint16_t>& breaks = horizontal ? horizontal_breaks_ : vertical_breaks_;
+    breaks.clear();
+    TEasyStream& body = data();
+    std::uint16_t count = 0;
+    if (!body.ReadWord(count)) return;
+    for (std::uint16_t i = 0; i < count && body.Remaining() >= 6; ++i) {
+        std::uint16_t at = 0;
+        body.ReadWord(at);
+        body.Skip(4);
+        // A break before the first row or column ends no page; the model keeps 0 for "no break".
+        if (at == 0 || (!horizontal && at > 255)) continue;
+        breaks.push_back(at);
+    }
+}
+
+void TXLSReader::flush_page_breaks() {
+    TSheet* sheet = current_sheet();
+    if (sheet == nullptr) return;
+    // The model pairs a horizontal and a vertical break in each entry; 0 stands for none of the kind.
+    const std::size_t count = std::max(horizontal_breaks_.size(), vertical_breaks_.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t row = i < horizontal_breaks_.size() ? horizontal_breaks_[i] : 0;
+        const std::uint16_t column = i < vertical_breaks_.size() ? vertical_breaks_[i] : 0;
+        sheet->PageBreaks().Add(row, static_cast<std::uint8_t>(column));
+    }
+    horizontal_breaks_.clear();
+    vertical_breaks_.clear();
 }
 
 void TXLSReader::read_scl() {

@@ -102,22 +102,57 @@ void TXLSWriter::prepare_links() {
         if (!titles.empty()) links_.AddDefinedName(u"", std::move(titles), index, kBuiltInPrintTitles);
     }
 
+    // Names of constants and formulas come after the names of cells; their formulas are compiled once
+    // every name is known, since they may use one another.
+    const FormulaNames& names = workbook_.Names();
+    std::vector<std::size_t> computed;
+    for (std::int32_t i = 0; i < names.Count(); ++i) {
+        const FormulaName& name = names.Items(i);
+        const std::size_t position = links_.AddDefinedName(name.Name, {}, -1, 0);
+        TXLSLinkName& entry = links_.Internal().Names[position];
+        entry.Computed = true;
+        entry.FormulaText = name.Formula;
+        entry.Scope = name.Sheet >= 0 && name.Sheet < sheets.Count() ? name.Sheet : -1;
+        computed.push_back(position);
+    }
+
     // Compiling registers every document, sheet reference and name the formulas use, so that the link
     // records of the globals are complete before any cell is written.
+    for (const std::size_t position : computed) {
+        TXLSLinkName& entry = links_.Internal().Names[position];
+        const std::string tokens = formula_parser_->Compile(entry.FormulaText);
+        entry.Tokens.assign(tokens.begin(), tokens.end());
+    }
+    // The sizes of the records that cannot go on in CONTINUE are checked on the way, so that a save
+    // refuses them before its file is touched.
     for (std::int32_t s = 0; s < sheets.Count(); ++s) {
-        const TCells& cells = sheets.Items(s).Cells();
+        const TSheet& sheet = sheets.Items(s);
+        const TCells& cells = sheet.Cells();
         for (std::int32_t c = 0; c < cells.Count(); ++c) {
             const TCell& cell = cells.Items(c);
             if (cell.Attributes().empty()) continue;
             const std::string formula = cell.Formula();
-            if (!formula.empty()) formula_parser_->Compile(formula);
+            if (!formula.empty()) {
+                const std::size_t length = kFormulaFixedData + formula_parser_->Compile(formula).size();
+                if (length > kMaxRecordData)
+                    throw_oversized(kFORMULA, length, "cell " + cell_place(sheet, cell));
+            }
+            check_hyperlink_size(sheet, cell);
         }
     }
     for (std::int32_t s = 0; s < sheets.Count(); ++s) {
         const TCellValidations* validations = find_validations(sheets.Items(s));
         if (validations == nullptr) continue;
-        for (std::size_t v = 0; v < validations->Count(); ++v) validations->Items(v).DVBody(*formula_parser_);
+        for (std::size_t v = 0; v < validations->Count(); ++v) {
+            const std::size_t length = validations->Items(v).DVBody(*formula_parser_).size();
+            if (length > kMaxRecordData) {
+                throw_oversized(kDV, length,
+                                "data validation " + std::to_string(v + 1) + " of sheet " +
+                                    from_utf16(sheets.Items(s).Name()));
+            }
+        }
     }
+    check_record_sizes();
 }
 
 void TXLSWriter::SaveToFile(std::u16string_view file_name) {
@@ -253,10 +288,12 @@ std::size_t TXLSWriter::begin_record(std::uint16_t type) {
 void TXLSWriter::end_record(std::size_t header_position) {
     const std::size_t length = output_.size() - header_position - kRecordHeaderSize;
     const std::uint16_t type = platform::load_le16(std::span(output_).subspan(header_position));
-    if (length > 0xFFFF) {
+    // The records that go on in CONTINUE are cut before they come here; the checks before the save
+    // refuse the others, and this is the last guard.
+    if (length > kMaxRecordData) {
         const std::string_view name = record_name(type);
         throw std::out_of_range("The " + std::string(name.empty() ? "BIFF" : name) + " record has " +
-                                std::to_string(length) + " data bytes; a record holds at most 65535");
+                                std::to_string(length) + " data bytes; a record holds at most 8224");
     }
     platform::store_le16(std::span(output_).subspan(header_position + 2), static_cast<std::uint16_t>(length));
 }

@@ -58,9 +58,10 @@ void write_sst(std::vector<std::uint8_t>& out, const SharedStrings& strings);
 // when the text is empty or the kind is unknown.
 std::vector<std::uint8_t> hyperlink_body(std::u16string_view text, std::uint8_t kind);
 
-// A date (days since 30.12.1899) as the 1900-system serial number of the file, which counts the
-// fictitious 29.02.1900: 1900-02-28 is 59, 1900-03-01 is 61.
-double date_to_serial(double date);
+// A date (days since 30.12.1899) as the serial number of the file: in the 1900 system, which counts the
+// fictitious 29.02.1900, 1900-02-28 is 59 and 1900-03-01 is 61; in the 1904 system 1904-01-02 is 1. A
+// time without a date is its fraction of a day in both.
+double date_to_serial(double date, bool date1904 = false);
 
 // Where a pixel offset from the corner of a start row (column) lands: the row (column) and the offset in
 // it, in 1/256 of the row height (1/1024 of the column width).
@@ -70,6 +71,18 @@ struct AnchorPoint {
 };
 AnchorPoint anchor_walk_rows(const TSheet& sheet, std::int32_t start_row, std::int64_t offset_px);
 AnchorPoint anchor_walk_columns(const TSheet& sheet, std::int32_t start_column, std::int64_t offset_px);
+
+// The text of HEADER or FOOTER: "&L", "&C", "&R" each followed by its section, for sections not empty.
+std::u16string header_text(std::u16string_view left, std::u16string_view center, std::u16string_view right);
+
+// FORMULA data before the tokens: cell (6), result (8), flags (2), chn (4), token length (2).
+inline constexpr std::size_t kFormulaFixedData = 22;
+
+// A record that [MS-XLS] does not let go on in CONTINUE and that would hold more than 8224 data bytes:
+// a range error naming the record, its owner ("cell Лист1!A1") and its length.
+[[noreturn]] void throw_oversized(std::uint16_t type, std::size_t length, const std::string& owner);
+// "Лист1!B2": the sheet's name in the code page and the cell in A1 notation.
+std::string cell_place(const TSheet& sheet, const TCell& cell);
 
 class TXLSWriter : public IWorkbookWriter {
 public:
@@ -113,6 +126,10 @@ private:
     // The XF index of a model item as the file numbers it; refused when it does not fit its field.
     std::uint16_t file_xf(std::uint32_t model_index, std::uint32_t limit = 0xFFFF) const;
 
+    // writer_limits.cpp
+    // The records of the globals and the page setup that cannot go on in CONTINUE, refused when too long.
+    void check_record_sizes();
+    void check_hyperlink_size(const TSheet& sheet, const TCell& cell) const;
     // writer_sst.cpp
     void prepare_sst();
     // writer_drawings.cpp
@@ -122,6 +139,7 @@ private:
     void write_bof(std::uint16_t substream);
     void write_filepass();
     void write_formats();
+    void write_read_styles();
     void write_boundsheets();
     void write_link_records();
     void write_drawing_group();

@@ -1,5 +1,6 @@
 // TXLSWriter: the cell records - FORMULA with its cached result and STRING, BLANK, NUMBER, LABELSST and
 // BOOLERR - one per cell in the order of the sheet's cell collection.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -7,8 +8,10 @@
 #include "xls/basics/code_page.hpp"
 #include "xls/basics/record_types.hpp"
 #include "xls/biff/writer.hpp"
+#include "xls/formats/format_strings.hpp"
 #include "xls/formula/formula_parser.hpp"
 #include "xls/model/sheet.hpp"
+#include "xls/model/workbook.hpp"
 
 namespace xls {
 
@@ -29,7 +32,7 @@ double number_of(const Variant& value) {
 }
 
 // The 8-byte result field of FORMULA ([MS-XLS] 2.5.133 FormulaValue).
-std::array<std::uint8_t, 8> cached_result(const Variant& value) {
+std::array<std::uint8_t, 8> cached_result(const Variant& value, bool date1904) {
     std::array<std::uint8_t, 8> bytes{};
     const auto special = [&bytes](std::uint8_t kind) {
         bytes[0] = kind;
@@ -42,7 +45,7 @@ std::array<std::uint8_t, 8> cached_result(const Variant& value) {
     } else if (IsNumericType(type)) {
         platform::store_le_double(bytes, number_of(value));
     } else if (type == VarType::Date) {
-        platform::store_le_double(bytes, date_to_serial(value.RealValue()));
+        platform::store_le_double(bytes, date_to_serial(value.RealValue(), date1904));
     } else if (type == VarType::OleStr || type == VarType::String) {
         const bool empty =
             type == VarType::OleStr ? value.OleStrValue().empty() : value.StringValue().empty();
@@ -56,9 +59,8 @@ std::array<std::uint8_t, 8> cached_result(const Variant& value) {
 
 }  // namespace
 
-double date_to_serial(double date) {
-    // 1900-01-01 is day 2 of the OLE calendar and day 1 of the file's; the file then counts a 29 February.
-    return date < 61.0 ? date - 1.0 : date;
+double date_to_serial(double date, bool date1904) {
+    return DateToStoredDay(date, date1904);
 }
 
 void TXLSWriter::write_cells(const TSheet& sheet, const std::vector<std::uint32_t>& sst_indexes) {
@@ -88,9 +90,9 @@ void TXLSWriter::write_cells(const TSheet& sheet, const std::vector<std::uint32_
         } else if (IsNumericType(type) || type == VarType::Date) {
             const Variant value = cell.Value();
             size = head(kNUMBER, 14, cell, xf);
-            platform::store_le_double(out.subspan(10), type == VarType::Date
-                                                           ? date_to_serial(value.RealValue())
-                                                           : number_of(value));
+            platform::store_le_double(
+                out.subspan(10), type == VarType::Date ? date_to_serial(value.RealValue(), workbook_.Date1904)
+                                                       : number_of(value));
         } else if (type == VarType::OleStr || type == VarType::String) {
             size = head(kLABELSST, 10, cell, xf);
             platform::store_le32(out.subspan(10), sst_indexes[static_cast<std::size_t>(c)]);
@@ -113,7 +115,7 @@ void TXLSWriter::write_formula(const TCell& cell, std::uint16_t xf, const std::s
     WriteWord(cell.Row());
     WriteWord(cell.Col());
     WriteWord(xf);
-    WriteBytes(cached_result(value));
+    WriteBytes(cached_result(value, workbook_.Date1904));
     WriteWord(0x0002);  // fAlwaysCalc: the cached result is recalculated on open
     WriteDWord(0);
     if (tokens.size() > 0xFFFF)
@@ -127,11 +129,22 @@ void TXLSWriter::write_formula(const TCell& cell, std::uint16_t xf, const std::s
     const std::u16string text =
         value.Type() == VarType::OleStr ? value.OleStrValue() : to_utf16(value.StringValue());
     if (text.empty()) return;
-    const std::size_t string_header = begin_record(kSTRING);
+    // STRING ([MS-XLS] 2.4.268) holds an XLUnicodeString; characters that do not fit its 8224 bytes go
+    // on in CONTINUE records, each opening with the option byte of the characters it carries.
+    std::size_t string_header = begin_record(kSTRING);
     WriteWord(static_cast<std::uint16_t>(text.size()));
     WriteByte(0x01);
-    for (char16_t c : text) WriteWord(c);
-    end_record(string_header);
+    std::size_t room = (kMaxRecordData - 3) / 2;
+    for (std::size_t done = 0;;) {
+        const std::size_t count = std::min(room, text.size() - done);
+        for (std::size_t i = done; i < done + count; ++i) WriteWord(text[i]);
+        done += count;
+        end_record(string_header);
+        if (done == text.size()) break;
+        string_header = begin_record(kCONTINUE);
+        WriteByte(0x01);
+        room = (kMaxRecordData - 1) / 2;
+    }
 }
 
 }  // namespace xls

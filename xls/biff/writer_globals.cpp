@@ -1,5 +1,6 @@
 // TXLSWriter: the workbook globals substream - BOF, FILEPASS, the fixed workbook records, fonts, number
 // formats, XFs, styles, palette, sheet list, link records, drawing group and shared strings.
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -58,10 +59,11 @@ void TXLSWriter::write_globals() {
     for (std::int32_t i = 0; i < workbook_.Sheets().Count(); ++i) WriteWord(static_cast<std::uint16_t>(i));
     end_record(tabid);
 
-    if (workbook_.ProtectionHash != 0) {
+    if (workbook_.IsProtected()) {
         write_word_record(kPROTECT, 1);
         write_word_record(kWINDOWPROTECT, 0);
-        write_word_record(kPASSWORD, workbook_.ProtectionHash);
+        // A protection without a password has no PASSWORD record, as a spreadsheet writes it.
+        if (workbook_.ProtectionHash != 0) write_word_record(kPASSWORD, workbook_.ProtectionHash);
     } else {
         write_word_record(kWINDOWPROTECT, 0);
         write_word_record(kPROTECT, 0);
@@ -73,7 +75,7 @@ void TXLSWriter::write_globals() {
          std::initializer_list<std::uint16_t>{360, 15, 11340, 6795, 0x0038, 0, 0, 1, 600})
         WriteWord(value);
     write_word_record(kHIDEOBJ, 0);
-    write_word_record(kDATEMODE, 0);
+    write_word_record(kDATEMODE, workbook_.Date1904 ? 1 : 0);
 
     write_formats();
     write_boundsheets();
@@ -112,8 +114,42 @@ void TXLSWriter::write_formats() {
     const TVirtualXFTable& xfs = workbook_.XFs();
     for (std::int32_t i = 0; i < xfs.Count(); ++i) write_record(kXF, xf_to_file(xfs.Item(i), formats));
 
-    for (const auto& body : style_bodies()) write_record(kSTYLE, body);
+    if (!file_.Loaded()) {
+        for (const auto& body : style_bodies()) write_record(kSTYLE, body);
+    } else {
+        write_read_styles();
+    }
     write_record(kPALETTE, encode_palette_body());
+}
+
+void TXLSWriter::write_read_styles() {
+    // A read workbook keeps its XFs where the file had them, and other writers put cell XFs at 16-20 (or
+    // anywhere): each built-in style takes its usual XF when that is a style XF of the style's format,
+    // else the first such style XF of the table, else a style XF appended after the table's.
+    const TVirtualXFTable& xfs = workbook_.XFs();
+    const TFormatStrings& formats = workbook_.NumberFormats();
+    const auto style_of = [&](std::int32_t i, std::uint16_t code) {
+        const TXFRecord xf = xfs.Item(i);
+        return xf.IsStyleXF != 0 && (code == 0xFFFF || formats.Item(xf.FormatIndex).Code == code);
+    };
+    const std::int32_t searched = std::min<std::int32_t>(xfs.Count(), kMaxStyleXF + 1);
+    std::vector<std::array<std::uint8_t, 4>> styles;
+    std::int32_t next = xfs.Count();
+    for (const BuiltInStyle& style : kBuiltInStyles) {
+        // Normal is the style of XF 0 whatever its number format.
+        std::int32_t found = -1;
+        if (style.XF < searched && style_of(style.XF, style.Id == 0 ? 0xFFFF : style.FormatCode))
+            found = style.XF;
+        for (std::int32_t i = 0; found < 0 && i < searched; ++i)
+            if (style_of(i, style.FormatCode)) found = i;
+        if (found < 0 && next <= kMaxStyleXF) {
+            write_record(kXF, style_xf_body(style.FormatCode));
+            found = next++;
+        }
+        // Without room for a style XF the style is left out: a STYLE never names a cell XF.
+        if (found >= 0) styles.push_back(style_body(static_cast<std::uint16_t>(found), style.Id));
+    }
+    for (const auto& body : styles) write_record(kSTYLE, body);
 }
 
 void TXLSWriter::write_boundsheets() {
@@ -128,7 +164,7 @@ void TXLSWriter::write_boundsheets() {
         const std::size_t header = begin_record(kBOUNDSHEET);
         sheet_positions_.push_back(stream_position());
         WriteDWord(0);  // the stream position of the sheet's BOF, patched when the sheet is written
-        WriteByte(sheet.Visible ? 0 : 1);
+        WriteByte(sheet.VisibilityState());
         WriteByte(0);  // worksheet
         WriteByte(static_cast<std::uint8_t>(name.size()));
         WriteByte(0x01);

@@ -68,6 +68,16 @@ std::vector<std::uint8_t> hyperlink_body(std::u16string_view text, std::uint8_t 
         default:
             return {};
     }
+    // A URL or file with a "#" names a place inside its target: the moniker takes the part before it,
+    // the location ([MS-OSHARED] 2.3.7.1 hyperlink.location) the part after.
+    std::u16string_view location;
+    if (kind == kURL || kind == kFile || kind == kUNC) {
+        if (const std::size_t hash = text.find(u'#'); hash != std::u16string_view::npos) {
+            location = text.substr(hash + 1);
+            text = text.substr(0, hash);
+            flags |= 0x08;
+        }
+    }
     const auto bytes_of_text = static_cast<std::uint32_t>(2 * text.size());
     Body body;
     body.bytes(kStdLink);
@@ -93,6 +103,11 @@ std::vector<std::uint8_t> hyperlink_body(std::u16string_view text, std::uint8_t 
     } else {
         body.dword(static_cast<std::uint32_t>(text.size() + 1));
         body.text(text);
+        body.word(0);
+    }
+    if ((flags & 0x08) != 0 && kind != kPlace) {
+        body.dword(static_cast<std::uint32_t>(location.size() + 1));
+        body.text(location);
         body.word(0);
     }
     return body.take();

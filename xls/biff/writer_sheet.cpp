@@ -28,6 +28,8 @@ std::uint16_t column_width_units(double characters) {
     return static_cast<std::uint16_t>(std::clamp(units, 0.0, 65535.0));
 }
 
+}  // namespace
+
 std::u16string header_text(std::u16string_view left, std::u16string_view center, std::u16string_view right) {
     std::u16string text;
     if (!left.empty()) text.append(u"&L").append(left);
@@ -35,8 +37,6 @@ std::u16string header_text(std::u16string_view left, std::u16string_view center,
     if (!right.empty()) text.append(u"&R").append(right);
     return text;
 }
-
-}  // namespace
 
 void TXLSWriter::write_sheet(std::int32_t sheet_index) {
     const TSheet& sheet = workbook_.Sheets().Items(sheet_index);
@@ -71,19 +71,27 @@ void TXLSWriter::write_sheet(std::int32_t sheet_index) {
 }
 
 void TXLSWriter::write_page_breaks(const TSheet& sheet) {
+    // Each entry gives a horizontal break at its row and a vertical one at its column; 0 stands for no
+    // break of that kind (a break before the first row or column ends no page).
     const TCellCoords& breaks = sheet.PageBreaks();
-    const std::size_t horizontal = begin_record(kHORIZONTALPAGEBREAKS);
-    WriteWord(static_cast<std::uint16_t>(breaks.Count()));
+    std::vector<std::uint16_t> rows;
+    std::vector<std::uint16_t> columns;
     for (std::int32_t i = 0; i < breaks.Count(); ++i) {
-        WriteWord(breaks.Item(i).Row);
+        if (breaks.Item(i).Row != 0) rows.push_back(breaks.Item(i).Row);
+        if (breaks.Item(i).Col != 0) columns.push_back(breaks.Item(i).Col);
+    }
+    const std::size_t horizontal = begin_record(kHORIZONTALPAGEBREAKS);
+    WriteWord(static_cast<std::uint16_t>(rows.size()));
+    for (std::uint16_t row : rows) {
+        WriteWord(row);
         WriteWord(0);
         WriteWord(255);
     }
     end_record(horizontal);
     const std::size_t vertical = begin_record(kVERTICALPAGEBREAKS);
-    WriteWord(static_cast<std::uint16_t>(breaks.Count()));
-    for (std::int32_t i = 0; i < breaks.Count(); ++i) {
-        WriteWord(breaks.Item(i).Col);
+    WriteWord(static_cast<std::uint16_t>(columns.size()));
+    for (std::uint16_t column : columns) {
+        WriteWord(column);
         WriteWord(0);
         WriteWord(0xFFFF);
     }
@@ -160,11 +168,12 @@ void TXLSWriter::write_header_footer(std::uint16_t type, std::u16string_view lef
 }
 
 void TXLSWriter::write_sheet_protection(const TSheet& sheet) {
-    if (sheet.ProtectionHash == 0) return;
+    if (!sheet.IsProtected()) return;
     write_word_record(kPROTECT, 1);
     write_word_record(kSCENPROTECT, 1);
     write_word_record(kOBJPROTECT, 1);
-    write_word_record(kPASSWORD, sheet.ProtectionHash);
+    // A protection without a password has no PASSWORD record, as a spreadsheet writes it.
+    if (sheet.ProtectionHash != 0) write_word_record(kPASSWORD, sheet.ProtectionHash);
     WriteWord(kFEATHEADR);
     WriteWord(23);
     WriteWord(kFEATHEADR);

@@ -1,5 +1,6 @@
 // The rich-text run descriptor of the "R" attribute: entries "first-last(style-list);" turned into
 // fonts of the table, into the formatting runs of SST and TXO records, and into an autofit extent.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -146,10 +147,27 @@ std::int32_t TVirtualFontTable::RunTextToFont(std::string_view style_list, std::
 
 std::vector<std::uint8_t> TVirtualFontTable::DescriptorToSSTRuns(std::string_view descriptor,
                                                                  std::int32_t base) {
-    std::vector<std::uint8_t> runs;
+    // [MS-XLS] 2.5.129: the runs of a string start at strictly increasing characters. An entry that
+    // begins where another returns to the base font replaces that return; entries given out of order or
+    // overlapping are put in character order, and of two entries starting at one character the later
+    // wins.
+    struct Run {
+        std::int32_t character;
+        bool starts_entry;
+        std::int32_t font;
+    };
+    std::vector<Run> ordered;
     for (const RunEntry& entry : parse_descriptor(descriptor)) {
-        push_run(runs, entry.first - 1, RunTextToFont(entry.style_list, base), false);
-        push_run(runs, entry.last, base, false);
+        ordered.push_back({entry.first - 1, true, RunTextToFont(entry.style_list, base)});
+        ordered.push_back({entry.last, false, base});
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Run& a, const Run& b) {
+        return a.character != b.character ? a.character < b.character : !a.starts_entry && b.starts_entry;
+    });
+    std::vector<std::uint8_t> runs;
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        if (i + 1 < ordered.size() && ordered[i + 1].character == ordered[i].character) continue;
+        push_run(runs, ordered[i].character, ordered[i].font, false);
     }
     return runs;
 }

@@ -84,14 +84,20 @@ std::vector<std::vector<std::uint8_t>> built_in_xf_bodies() {
     return bodies;
 }
 
+std::array<std::uint8_t, 4> style_body(std::uint16_t xf, std::uint8_t style_id) {
+    return {static_cast<std::uint8_t>(xf & 0xFF), static_cast<std::uint8_t>(0x80 | ((xf >> 8) & 0x0F)),
+            style_id, 0xFF};
+}
+
 std::array<std::array<std::uint8_t, 4>, 6> style_bodies() {
-    // XF index with bit 15 (built-in style), style identifier, outline level 0xFF.
-    return {{{0x10, 0x80, 4, 0xFF},    // Currency
-             {0x11, 0x80, 7, 0xFF},    // Currency [0]
-             {0x00, 0x80, 0, 0xFF},    // Normal
-             {0x12, 0x80, 5, 0xFF},    // Percent
-             {0x13, 0x80, 3, 0xFF},    // Comma
-             {0x14, 0x80, 6, 0xFF}}};  // Comma [0]
+    std::array<std::array<std::uint8_t, 4>, 6> bodies{};
+    for (std::size_t k = 0; k < kBuiltInStyles.size(); ++k)
+        bodies[k] = style_body(kBuiltInStyles[k].XF, kBuiltInStyles[k].Id);
+    return bodies;
+}
+
+std::vector<std::uint8_t> style_xf_body(std::uint16_t format_code) {
+    return built_in_xf(0, format_code, 0xFFF5, format_code == 0 ? 0x00 : 0xF8);
 }
 
 std::vector<std::uint8_t> encode_palette_body() {

@@ -134,9 +134,19 @@ FormatClass ClassifyFormat(std::uint16_t code, std::u16string_view format_string
     return by_code != FormatClass::None ? by_code : ClassifyFormat(format_string);
 }
 
-double StoredDayToDate(double day_number) {
+double StoredDayToDate(double day_number, bool date1904) {
+    if (day_number >= 0 && day_number < 1) return day_number;
+    if (date1904) return day_number + kDate1904Origin;
     const double v = day_number + 1;
     return v > 61 ? v - 1 : v;
+}
+
+double DateToStoredDay(double date, bool date1904) {
+    // An OLE date below 0 counts its day backwards but its time forwards: -0.25 is 30.12.1899 06:00.
+    if (date > -1 && date < 1) return date < 0 ? -date : date;
+    if (date1904) return date - kDate1904Origin;
+    // 01.01.1900 is day 2 of the OLE calendar and day 1 of the file's; the file then counts a 29 February.
+    return date < 61.0 ? date - 1.0 : date;
 }
 
 }  // namespace xls

@@ -48,8 +48,16 @@ FormatClass ClassifyFormat(std::u16string_view format_string);
 // By code first, the string when the code has no class.
 FormatClass ClassifyFormat(std::uint16_t code, std::u16string_view format_string);
 
-// The OLE Automation date of a day number stored in a date-formatted cell: the stored numbering counts
-// a fictitious 29.02.1900, so day numbers up to 60 move by one day and 61 is 01.03.1900.
-double StoredDayToDate(double day_number);
+// Day 0 of the 1904 date system, 01.01.1904, as an OLE Automation date.
+inline constexpr double kDate1904Origin = 1462.0;
+
+// The OLE Automation date of a day number stored in a date-formatted cell. In the 1900 system the stored
+// numbering counts a fictitious 29.02.1900, so day numbers up to 60 move by one day and 61 is
+// 01.03.1900; in the 1904 system day n is 01.01.1904 plus n days. In both, a number of 0 to 1 is a time
+// of day without a date, which an OLE date holds on day 0 (30.12.1899).
+double StoredDayToDate(double day_number, bool date1904 = false);
+// The inverse: the day number a spreadsheet expects for an OLE Automation date. A time without a date
+// (OLE day 0, 30.12.1899) is stored as the bare fraction of a day in both systems.
+double DateToStoredDay(double date, bool date1904 = false);
 
 }  // namespace xls

@@ -25,6 +25,12 @@ constexpr std::array<std::uint32_t, 31> kSystemColours{
     0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
     0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0};
 
+// The fixed colours of indexes 0..7, as 0x00BBGGRR.
+constexpr std::array<std::uint32_t, 8> kFixedColours{0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00,
+                                                     0xFF0000, 0x00FFFF, 0xFF00FF, 0xFFFF00};
+constexpr std::uint32_t kAutomaticFontIndex = 0x7FFF;
+constexpr int kPaletteEntries = 56;
+
 Palette& shared_palette() {
     static Palette palette = kDefaultPalette;
     return palette;
@@ -59,6 +65,28 @@ void set_palette_entry(int colour, std::uint32_t rgb) {
 
 void reset_palette() {
     shared_palette() = kDefaultPalette;
+}
+
+std::uint32_t default_palette_entry(int colour) {
+    return colour >= 1 && colour <= kColourCount ? kDefaultPalette[static_cast<std::size_t>(colour - 1)] : 0;
+}
+
+std::uint8_t index_to_colour(std::uint32_t index) {
+    if (index >= 8 && index <= 65) return static_cast<std::uint8_t>(index - 7);
+    if (index == kAutomaticFontIndex) return kAutomaticForeground;
+    if (index >= kFixedColours.size()) return 1;
+    // Only the 56 palette entries: the system colours 57 and 58 are no fixed colour.
+    const std::uint32_t wanted = kFixedColours[index];
+    long best = 0xFFFFFF;
+    std::uint8_t result = 1;
+    for (int n = 1; n <= kPaletteEntries; ++n) {
+        const long d = distance(wanted, shared_palette()[static_cast<std::size_t>(n - 1)]);
+        if (d < best) {
+            best = d;
+            result = static_cast<std::uint8_t>(n);
+        }
+    }
+    return result;
 }
 
 std::uint32_t resolve_system_colour(std::uint32_t colour) {

@@ -19,10 +19,11 @@ using Palette = std::array<std::uint32_t, kColourCount>;
 constexpr std::uint16_t colour_to_index(std::uint8_t colour) {
     return static_cast<std::uint16_t>(colour + 7);
 }
-// Indexes 8..65 give index - 7; every other index gives 1.
-constexpr std::uint8_t index_to_colour(std::uint32_t index) {
-    return index >= 8 && index <= 65 ? static_cast<std::uint8_t>(index - 7) : std::uint8_t{1};
-}
+// Indexes 8..65 give index - 7. Indexes 0..7 are the fixed colours of [MS-XLS] 2.5.161 (black, white,
+// red, green, blue, yellow, magenta, cyan): the first palette entry holding that colour, or the nearest
+// one when a custom palette holds it nowhere. 0x7FFF, the automatic font colour, is the automatic
+// foreground 57. Every other index gives 1.
+std::uint8_t index_to_colour(std::uint32_t index);
 
 // The shared palette: entries 1..56 start as the default palette, 57 and 58 as 0. A PALETTE record
 // read from any file replaces entries for every workbook of the process afterwards.
@@ -33,6 +34,8 @@ std::uint32_t colour_to_rgb(std::uint8_t colour);
 void set_palette_entry(int colour, std::uint32_t rgb);
 // Back to the default palette (for tests).
 void reset_palette();
+// The default value of an entry (colour number 1..58; 0 for other numbers).
+std::uint32_t default_palette_entry(int colour);
 
 // A system colour (high byte 0x80, the low byte a COLOR_* number) resolved to its RGB value in the
 // standard Windows scheme; any other value is returned as it is.

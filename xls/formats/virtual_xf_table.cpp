@@ -97,9 +97,10 @@ std::vector<std::uint8_t> TVirtualXFTable::Encode(const TXFRecord& xf) {
     platform::store_le16(out.subspan(6),
                          static_cast<std::uint16_t>((xf.HAlign & 0x07) | (xf.WrapText ? 0x08 : 0) |
                                                     ((xf.VAlign & 0x07) << 4) | (xf.Rotation << 8)));
-    platform::store_le16(out.subspan(8),
-                         static_cast<std::uint16_t>((xf.Indent & 0x0F) | (xf.ExtraFlag ? 0x20 : 0) |
-                                                    0x0400));  // format attribute used
+    platform::store_le16(
+        out.subspan(8),
+        static_cast<std::uint16_t>((xf.Indent & 0x0F) | (xf.ShrinkToFit ? 0x10 : 0) |
+                                   (xf.ExtraFlag ? 0x20 : 0) | 0x0400));  // format attribute used
     platform::store_le16(out.subspan(10),
                          static_cast<std::uint16_t>((xf.BorderStyle[kBorderLeft] & 0x0F) |
                                                     ((xf.BorderStyle[kBorderRight] & 0x0F) << 4) |
@@ -135,6 +136,7 @@ TXFRecord TVirtualXFTable::Decode(std::span<const std::uint8_t> body) {
     xf.VAlign = (alignment >> 4) & 0x07;
     xf.Rotation = static_cast<std::uint8_t>(alignment >> 8);
     xf.Indent = in[8] & 0x0F;
+    xf.ShrinkToFit = (in[8] & 0x10) ? 1 : 0;
     xf.ExtraFlag = 0;
     const std::uint16_t styles = platform::load_le16(in.subspan(10));
     for (std::size_t side = 0; side < 4; ++side) {

@@ -6,7 +6,7 @@
 namespace xls {
 namespace {
 
-constexpr std::size_t kXFBytes = 4 + 9 + 4 + 4 + 2;
+constexpr std::size_t kXFBytes = 4 + 9 + 4 + 4 + 3;
 
 }  // namespace
 
@@ -23,6 +23,7 @@ std::string TXFRecord::Bytes() const {
     for (std::uint8_t b : BorderStyle) push(b);
     push(IsStyleXF);
     push(Locked);
+    push(ShrinkToFit);
     return out;
 }
 
@@ -47,6 +48,7 @@ TXFRecord TXFRecord::FromBytes(std::string_view bytes) {
     }
     xf.IsStyleXF = byte(21);
     xf.Locked = byte(22);
+    xf.ShrinkToFit = byte(23);
     return xf;
 }
 

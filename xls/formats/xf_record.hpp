@@ -29,6 +29,7 @@ struct TXFRecord {
     std::array<std::uint8_t, 4> BorderStyle{0, 0, 0, 0};
     std::uint8_t IsStyleXF = 0;
     std::uint8_t Locked = 1;
+    std::uint8_t ShrinkToFit = 0;  // bit 4 of the indent byte: the text shrinks to the cell's width
 
     // Values above 15 become 15.
     void SetIndent(unsigned indent) {

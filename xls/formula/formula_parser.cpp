@@ -12,6 +12,7 @@
 #include "xls/basics/ptg.hpp"
 #include "xls/basics/xls_error.hpp"
 #include "xls/formula/function_table.hpp"
+#include "xls/formula/operator_priority.hpp"
 
 namespace xls {
 
@@ -21,7 +22,8 @@ constexpr std::uint8_t kErrorInvalidFormula = 8;
 constexpr std::uint8_t kErrorInvalidFunction = 9;
 constexpr std::uint8_t kErrorStringLength = 10;
 
-// The library's own priorities: "/" binds tighter than "*", "&" as tightly as "+" and "-".
+// The operator table of the compiler (priorities in operator_priority.hpp). "%" is the one postfix
+// operator: its token follows its operand.
 struct OperatorEntry {
     std::string_view text;
     std::int32_t priority;
@@ -29,21 +31,23 @@ struct OperatorEntry {
     std::uint8_t unary;   // 0: none
 };
 
-constexpr std::array<OperatorEntry, 14> kOperators{{
-    {"+", 40, ptg::kAdd, ptg::kUplus},
-    {"-", 40, ptg::kSub, ptg::kUminus},
-    {"&", 40, ptg::kConcat, 0},
-    {"*", 45, ptg::kMul, 0},
-    {"/", 50, ptg::kDiv, 0},
-    {":", 36, ptg::kRange, 0},
-    {"=", 35, ptg::kEq, 0},
-    {"<", 35, ptg::kLt, 0},
-    {">", 35, ptg::kGt, 0},
-    {"<=", 35, ptg::kLe, 0},
-    {">=", 35, ptg::kGe, 0},
-    {"<>", 35, ptg::kNe, 0},
-    {"(", 20, 0, 0},
-    {")", 30, ptg::kParen, 0},
+constexpr std::array<OperatorEntry, 16> kOperators{{
+    {"+", priority::kAdditive, ptg::kAdd, ptg::kUplus},
+    {"-", priority::kAdditive, ptg::kSub, ptg::kUminus},
+    {"&", priority::kAdditive, ptg::kConcat, 0},
+    {"*", priority::kMultiply, ptg::kMul, 0},
+    {"/", priority::kDivide, ptg::kDiv, 0},
+    {"^", priority::kPower, ptg::kPower, 0},
+    {"%", priority::kPercent, 0, ptg::kPercent},
+    {":", priority::kRange, ptg::kRange, 0},
+    {"=", priority::kComparison, ptg::kEq, 0},
+    {"<", priority::kComparison, ptg::kLt, 0},
+    {">", priority::kComparison, ptg::kGt, 0},
+    {"<=", priority::kComparison, ptg::kLe, 0},
+    {">=", priority::kComparison, ptg::kGe, 0},
+    {"<>", priority::kComparison, ptg::kNe, 0},
+    {"(", priority::kOpenParenthesis, 0, 0},
+    {")", priority::kCloseParenthesis, ptg::kParen, 0},
 }};
 
 const OperatorEntry* find_operator(std::string_view text) {
@@ -130,7 +134,7 @@ int operand_count(const TToken& token) {
         case TokenKind::Function:
             return token.HasArguments ? token.Count + 1 : 0;
         case TokenKind::Operator:
-            if (token.Text == ")") return 1;
+            if (token.Text == ")" || token.Text == "%") return 1;
             if ((token.Text == "+" || token.Text == "-") && token.Count == 1) return 1;
             if (token.Text == "(") throw std::invalid_argument("unbalanced \"(\"");
             return 2;
@@ -257,7 +261,7 @@ void TXLSFormulaParser::emit(TToken& token) const {
     switch (token.Kind) {
         case TokenKind::Operator: {
             const OperatorEntry* entry = find_operator(token.Text);
-            const bool unary = token.Count == 1 && entry->unary != 0;
+            const bool unary = (token.Count == 1 || entry->binary == 0) && entry->unary != 0;
             put_byte(token.Bytes, unary ? entry->unary : entry->binary);
             return;
         }

@@ -54,6 +54,18 @@ const FunctionEntry* find_function(std::string_view name) {
     return nullptr;
 }
 
+int fixed_token_arguments(const FunctionEntry& function) {
+    if (function.arguments != kVariableArguments) return function.arguments;
+    switch (function.number) {
+        case 303:  // SUMXMY2
+        case 304:  // SUMX2MY2
+        case 305:  // SUMX2PY2
+            return 2;
+        default:
+            return kVariableArguments;
+    }
+}
+
 const FunctionEntry* function_by_number(std::uint16_t number) {
     for (const FunctionEntry& entry : kFunctions) {
         if (entry.number == number) return &entry;

@@ -10,6 +10,7 @@
 #include "xls/basics/code_page.hpp"
 #include "xls/basics/ptg.hpp"
 #include "xls/formula/function_table.hpp"
+#include "xls/formula/operator_priority.hpp"
 #include "xls/links/cell_reference.hpp"
 
 namespace xls {
@@ -44,9 +45,40 @@ std::string_view binary_operator_text(std::uint8_t token) {
             return "<>";
         case ptg::kRange:
             return ":";
+        case ptg::kPower:
+            return "^";
         default:
             return {};
     }
+}
+
+// The compiler's priority of a binary operator token.
+std::int32_t binary_priority(std::uint8_t token) {
+    switch (token) {
+        case ptg::kAdd:
+        case ptg::kSub:
+        case ptg::kConcat:
+            return priority::kAdditive;
+        case ptg::kMul:
+            return priority::kMultiply;
+        case ptg::kDiv:
+            return priority::kDivide;
+        case ptg::kPower:
+            return priority::kPower;
+        case ptg::kRange:
+            return priority::kRange;
+        default:
+            return priority::kComparison;
+    }
+}
+
+// A text that the tokenizer would read with a leading sign: a unary operator or a negative number.
+bool starts_with_sign(const std::string& text) {
+    return !text.empty() && (text.front() == '-' || text.front() == '+');
+}
+
+std::string parenthesised(const std::string& text) {
+    return "(" + text + ")";
 }
 
 // The shortest text that reads back as the same double: plain digits for ordinary magnitudes, else
@@ -161,7 +193,8 @@ bool TPtgParser::split(std::string_view tokens) {
             token.Kind = PtgKind::Operator;
             token.Text = std::string(binary_operator_text(token.Ptg));
             token.Arguments = 2;
-        } else if (token.Ptg == ptg::kUplus || token.Ptg == ptg::kUminus || token.Ptg == ptg::kParen) {
+        } else if (token.Ptg == ptg::kUplus || token.Ptg == ptg::kUminus || token.Ptg == ptg::kParen ||
+                   token.Ptg == ptg::kPercent) {
             token.Kind = PtgKind::Operator;
             token.Arguments = 1;
         } else if (token.Ptg == ptg::kMissArg) {
@@ -205,10 +238,10 @@ bool TPtgParser::split(std::string_view tokens) {
         } else if (base == ptg::kFunc) {
             if (!need(2)) return false;
             const FunctionEntry* function = function_by_number(platform::load_le16(rest) & 0x7FFF);
-            if (function == nullptr || function->arguments == kVariableArguments) return false;
+            if (function == nullptr || fixed_token_arguments(*function) == kVariableArguments) return false;
             token.Kind = PtgKind::Function;
             token.Text = std::string(function->name);
-            token.Arguments = function->arguments;
+            token.Arguments = fixed_token_arguments(*function);
         } else if (base == ptg::kFuncVar) {
             if (!need(3)) return false;
             const std::uint16_t number = platform::load_le16(rest.subspan(1)) & 0x7FFF;
@@ -277,55 +310,79 @@ bool TPtgParser::split(std::string_view tokens) {
     return true;
 }
 
+// Each operand is put in parentheses where the compiler, reading the text with its own priorities,
+// would group it differently from the tokens: tokens A1 B1 C1 + & give A1&(B1+C1), and A1 B1 * C1 /
+// gives (A1*B1)/C1, since "/" binds tighter than "*" here. Equal priorities group to the left, so a right
+// operand of the same priority needs them and a left one does not. The tokenizer reads a sign as unary
+// only at the start of a text, an argument or a parenthesis, so a signed operand of an operator is
+// always enclosed.
 bool TPtgParser::render(std::string& text) {
     const char separator = library_argument_separator();
     for (const TPtgToken& token : tokens_) {
         if (token.Skip) continue;
         if (token.Kind == PtgKind::Operand) {
-            stack_.push_back(token.Text);
+            // A negative number reads back as a sign and its digits.
+            stack_.push_back(
+                {token.Text, starts_with_sign(token.Text) ? priority::kAdditive : priority::kPrimary});
             continue;
         }
         const auto count = static_cast<std::size_t>(token.Arguments);
         if (stack_.size() < count) return false;
-        std::vector<std::string> arguments(
+        std::vector<Rendered> arguments(
             std::make_move_iterator(stack_.end() - static_cast<std::ptrdiff_t>(count)),
             std::make_move_iterator(stack_.end()));
         stack_.resize(stack_.size() - count);
-        std::string rendered;
+        Rendered rendered{{}, priority::kPrimary};
         if (token.Kind == PtgKind::Operator) {
             if (token.Ptg == ptg::kParen) {
-                rendered = "(" + arguments[0] + ")";
+                rendered.text = parenthesised(arguments[0].text);
             } else if (token.Ptg == ptg::kUplus || token.Ptg == ptg::kUminus) {
-                rendered = (token.Ptg == ptg::kUplus ? "+" : "-") + arguments[0];
+                // A sign takes everything that binds tighter than "+" and "-" after it.
+                const Rendered& operand = arguments[0];
+                rendered.text = token.Ptg == ptg::kUplus ? "+" : "-";
+                rendered.text += operand.priority > priority::kAdditive && !starts_with_sign(operand.text)
+                                     ? operand.text
+                                     : parenthesised(operand.text);
+                rendered.priority = priority::kAdditive;
+            } else if (token.Ptg == ptg::kPercent) {
+                const Rendered& operand = arguments[0];
+                rendered.text =
+                    operand.priority >= priority::kPercent ? operand.text : parenthesised(operand.text);
+                rendered.text += '%';
+                rendered.priority = priority::kPercent;
             } else {
-                std::string right = arguments[1];
-                // A sign right after an operator would read as a second operator: 2*(-A1).
-                if (!right.empty() && (right.front() == '-' || right.front() == '+'))
-                    right = "(" + right + ")";
-                rendered = arguments[0] + token.Text + right;
+                const std::int32_t own = binary_priority(token.Ptg);
+                const Rendered& left = arguments[0];
+                const Rendered& right = arguments[1];
+                rendered.text = left.priority >= own ? left.text : parenthesised(left.text);
+                rendered.text += token.Text;
+                rendered.text += right.priority > own && !starts_with_sign(right.text)
+                                     ? right.text
+                                     : parenthesised(right.text);
+                rendered.priority = own;
             }
         } else if (token.Kind == PtgKind::Function) {
-            rendered = token.Text + "(";
+            rendered.text = token.Text + "(";
             for (std::size_t i = 0; i < arguments.size(); ++i) {
-                if (i > 0) rendered += separator;
-                rendered += arguments[i];
+                if (i > 0) rendered.text += separator;
+                rendered.text += arguments[i].text;
             }
-            rendered += ")";
+            rendered.text += ")";
         } else {
             // An add-in call: the first argument is the function's name.
             if (arguments.empty()) return false;
-            rendered = arguments[0] + "(";
+            rendered.text = arguments[0].text + "(";
             for (std::size_t i = 1; i < arguments.size(); ++i) {
-                if (i > 1) rendered += separator;
-                rendered += arguments[i];
+                if (i > 1) rendered.text += separator;
+                rendered.text += arguments[i].text;
             }
-            rendered += ")";
+            rendered.text += ")";
         }
         stack_.push_back(std::move(rendered));
     }
     // A well-formed array leaves exactly its formula.
     if (stack_.size() != 1) return false;
-    text = stack_.front();
+    text = stack_.front().text;
     return true;
 }
 

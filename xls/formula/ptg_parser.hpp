@@ -45,13 +45,20 @@ public:
     }
 
 private:
+    // A rendered subexpression and the priority of its outermost operator, which tells whether it
+    // needs parentheses where it becomes an operand.
+    struct Rendered {
+        std::string text;
+        std::int32_t priority = 0;
+    };
+
     bool split(std::string_view tokens);
     bool render(std::string& text);
 
     const TXLSLinkTable& links_;
     TXLSSharedFormulas shared_;
     std::vector<TPtgToken> tokens_;
-    std::vector<std::string> stack_;
+    std::vector<Rendered> stack_;
     std::uint16_t base_row_ = 0;
     std::uint8_t base_col_ = 0;
 };

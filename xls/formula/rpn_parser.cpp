@@ -8,7 +8,7 @@ namespace xls {
 
 namespace {
 
-constexpr std::string_view kSplitCharacters = "()+-*/<=>&";
+constexpr std::string_view kSplitCharacters = "()+-*/<=>&^%";
 constexpr std::string_view kMissingArgument = "<MISARG>";
 
 std::string_view trimmed(std::string_view text) {
@@ -195,6 +195,9 @@ void TRPNParser::convert() {
                         output_.push_back(std::move(functions.back()));
                         functions.pop_back();
                     }
+                } else if (token.Text == "%") {
+                    // A postfix operator binds tightest: its operand is complete in the output.
+                    output_.push_back(std::move(token));
                 } else {
                     while (!operators.empty() && operators.back().Priority >= token.Priority) {
                         output_.push_back(std::move(operators.back()));

@@ -25,6 +25,12 @@ struct TXLSLinkName {
     std::vector<LinkRect> Rects;
     std::uint8_t BuiltIn = 0;           // 0 for a user name, else 1..14
     std::vector<std::uint8_t> RawBody;  // the record as read from a file; empty for a name made here
+    // A name whose value is a constant or a formula rather than areas of one sheet: its tokens (as read,
+    // or compiled by the writer) and its text (for the writer to compile).
+    bool Computed = false;
+    std::vector<std::uint8_t> Tokens;
+    std::string FormulaText;
+    std::int32_t Scope = -1;  // the sheet a local name belongs to; -1 for the whole workbook
 };
 
 }  // namespace xls

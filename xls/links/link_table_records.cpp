@@ -169,16 +169,23 @@ void TXLSLinkTable::ReadName(std::span<const std::uint8_t> body) {
         std::size_t at = 0;
         if (!formula.empty() && formula[0] == ptg::kMemFunc) at = 3;
         std::size_t references = 0;
+        bool areas_only = !formula.empty();
         while (at < formula.size()) {
             const std::uint8_t token_number = formula[at];
             const bool cell = ptg::reference_form(token_number) == ptg::kRef3d;
             const bool area = ptg::reference_form(token_number) == ptg::kArea3d;
             const std::size_t size = cell ? 7 : area ? 11 : 0;
-            if (size == 0 || formula.size() - at < size) break;
+            if (size == 0 || formula.size() - at < size) {
+                areas_only = false;
+                break;
+            }
             const auto token = formula.subspan(at + 1, size - 1);
             const SheetReferenceEntry& entry = sheet_reference_at(platform::load_le16(token));
             // A name over another workbook's cells is no area of this one.
-            if (entry.document != internal) break;
+            if (entry.document != internal) {
+                areas_only = false;
+                break;
+            }
             LinkRect rect;
             if (cell) {
                 rect.first_row = rect.last_row = platform::load_le16(token.subspan(2));
@@ -193,7 +200,24 @@ void TXLSLinkTable::ReadName(std::span<const std::uint8_t> body) {
             name.Rects.push_back(rect);
             ++references;
             at += size;
-            if (references >= 2) ++at;  // the union operator joining this rectangle to the previous ones
+            if (references >= 2) {
+                // The union operator joining this rectangle to the previous ones.
+                if (at >= formula.size() || formula[at] != ptg::kUnion) {
+                    areas_only = false;
+                    break;
+                }
+                ++at;
+            }
+        }
+        // A constant ("Rate" = 0,2) or a formula over cells ('Sheet1'!$A$1*2) is kept with its tokens, to
+        // be decoded once every name is known; taken as its first area it would change its value.
+        if (options == 0 && !areas_only) {
+            name.Computed = true;
+            name.Rects.clear();
+            name.SheetIndex = -1;
+            name.Tokens.assign(formula.begin(), formula.end());
+            const std::uint16_t sheet_tab = platform::load_le16(body.subspan(8));
+            name.Scope = sheet_tab == 0 ? -1 : sheet_tab - 1;
         }
     }
     Internal().Names.push_back(std::move(name));
@@ -255,30 +279,37 @@ std::vector<std::uint8_t> TXLSLinkTable::NameBody(std::size_t name_position) {
         throw EXLSError(kErrorRangeName, ErrorArgument{from_utf16(name.Text)});
     }
 
-    TEasyStream formula;
+    std::vector<std::uint8_t> tokens;
     const auto sheet = static_cast<std::uint16_t>(name.SheetIndex);
-    for (std::size_t i = 0; i < name.Rects.size(); ++i) {
-        const LinkRect& rect = name.Rects[i];
-        formula.WriteByte(ptg::kArea3d);
-        formula.WriteWord(static_cast<std::uint16_t>(SheetReference(internal, sheet, sheet, true)));
-        formula.WriteWord(rect.first_row);
-        formula.WriteWord(rect.last_row);
-        formula.WriteWord(rect.first_col);
-        formula.WriteWord(rect.last_col);
-        if (i >= 1) formula.WriteByte(ptg::kUnion);
-    }
-    std::vector<std::uint8_t> tokens = formula.TakeData();
-    if (name.Rects.size() >= 2) {
-        const auto length = static_cast<std::uint16_t>(tokens.size());
-        std::vector<std::uint8_t> head{ptg::kMemFunc};
-        platform::append_le16(head, length);
-        tokens.insert(tokens.begin(), head.begin(), head.end());
+    if (name.Computed) {
+        tokens = name.Tokens;
+    } else {
+        TEasyStream formula;
+        for (std::size_t i = 0; i < name.Rects.size(); ++i) {
+            const LinkRect& rect = name.Rects[i];
+            formula.WriteByte(ptg::kArea3d);
+            formula.WriteWord(static_cast<std::uint16_t>(SheetReference(internal, sheet, sheet, true)));
+            formula.WriteWord(rect.first_row);
+            formula.WriteWord(rect.last_row);
+            formula.WriteWord(rect.first_col);
+            formula.WriteWord(rect.last_col);
+            if (i >= 1) formula.WriteByte(ptg::kUnion);
+        }
+        tokens = formula.TakeData();
+        if (name.Rects.size() >= 2) {
+            const auto length = static_cast<std::uint16_t>(tokens.size());
+            std::vector<std::uint8_t> head{ptg::kMemFunc};
+            platform::append_le16(head, length);
+            tokens.insert(tokens.begin(), head.begin(), head.end());
+        }
     }
 
     // User names are workbook-wide; a text that an earlier user name already has would make a second
     // workbook-wide name of that text, so it stays local to its sheet instead.
     std::uint16_t scope = built_in ? static_cast<std::uint16_t>(sheet + 1) : 0;
-    if (!built_in) {
+    if (name.Computed) {
+        scope = static_cast<std::uint16_t>(name.Scope + 1);
+    } else if (!built_in) {
         for (std::size_t i = 0; i < name_position; ++i) {
             if (names[i].BuiltIn == 0 && same_name(names[i].Text, name.Text)) {
                 scope = static_cast<std::uint16_t>(sheet + 1);

@@ -8,6 +8,7 @@
 #include "xls/basics/range_check.hpp"
 #include "xls/basics/xls_error.hpp"
 #include "xls/model/cells.hpp"
+#include "xls/model/defined_name.hpp"
 #include "xls/model/sheet.hpp"
 
 namespace xls {
@@ -27,7 +28,7 @@ std::int64_t area_of(const TRangeRect& rect) {
 TRange::TRange(TSheet& sheet) : sheet_(&sheet) {}
 
 void TRange::SetName(std::u16string_view name) {
-    if (name.find(u' ') != std::u16string_view::npos)
+    if (!name.empty() && !valid_defined_name(name))
         throw EXLSError(kInvalidRangeName, ErrorArgument{from_utf16(name)});
     name_ = name;
 }

@@ -20,8 +20,8 @@ public:
 
     TSheet& Sheet() const { return *sheet_; }
     const std::u16string& Name() const { return name_; }
-    // A name containing a blank raises EXLSError 11 with the name; an empty name makes the range
-    // unnamed.
+    // A name that breaks the naming rules of defined names (defined_name.hpp) raises EXLSError 11 with
+    // the name; an empty name makes the range unnamed.
     void SetName(std::u16string_view name);
     bool Merged() const { return merged_; }
 

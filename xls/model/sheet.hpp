@@ -66,13 +66,22 @@ public:
     void CopyFrom(const TSheet& source);
     // The smallest rectangle holding every registered cell; none for a sheet without cells.
     std::optional<TRangeRect> UsedRange() const;
+    bool IsProtected() const { return Protected || ProtectionHash != 0; }
+    // BOUNDSHEET's hidden state: 0 visible, 1 hidden, 2 very hidden.
+    std::uint8_t VisibilityState() const { return Visible ? 0 : VeryHidden ? 2 : 1; }
     // One outline level deeper for every row (column) of the span, registering the records.
     void GroupRows(std::int64_t first, std::int64_t last);
     void GroupColumns(std::int64_t first, std::int64_t last);
 
-    std::uint16_t ProtectionHash = 0;  // sheet protection password hash; 0: not protected
+    std::uint16_t ProtectionHash = 0;  // sheet protection password hash; 0: no password
     std::uint16_t ProtectionFlags = 0x4400;
+    // The sheet is protected: set by a protection without a password too. A non-zero ProtectionHash
+    // protects the sheet whatever this says.
+    bool Protected = false;
     bool Visible = true;
+    // A hidden sheet that the spreadsheet's user interface cannot show again (BOUNDSHEET state 2);
+    // meaningful only while Visible is false.
+    bool VeryHidden = false;
     bool ShowGridLines = true;
     bool RightToLeft = false;
     bool ShowHeadings = true;

@@ -31,7 +31,10 @@ void TWorkbook::Reset() {
     sheets_->Clear();
     make_tables();
     if (links_) links_->Clear();
+    names_.Clear();
     ProtectionHash = 0;
+    Protected = false;
+    Date1904 = false;
 }
 
 }  // namespace xls

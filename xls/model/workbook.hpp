@@ -11,6 +11,7 @@
 #include "xls/formats/virtual_xf_table.hpp"
 #include "xls/model/attachment.hpp"
 #include "xls/model/format_context.hpp"
+#include "xls/model/formula_names.hpp"
 #include "xls/model/sheets.hpp"
 
 namespace xls {
@@ -34,13 +35,27 @@ public:
     ModelAttachment* Links() const { return links_.get(); }
     void SetLinks(std::unique_ptr<ModelAttachment> links) { links_ = std::move(links); }
 
+    // Defined names holding a constant or a formula; names of cells are ranges of their sheets.
+    FormulaNames& Names() { return names_; }
+    const FormulaNames& Names() const { return names_; }
+
     // The sheet of exactly that name, or none.
     TSheet* SheetByName(std::u16string_view name) const { return sheets_->Find(name); }
 
-    // No sheets, new empty format tables, an empty link table, no protection; the load state stays.
+    // No sheets, new empty format tables, an empty link table, no names, no protection, the 1900 date
+    // system; the load state stays.
     void Reset();
 
-    std::uint16_t ProtectionHash = 0;  // workbook protection password hash; 0: not protected
+    std::uint16_t ProtectionHash = 0;  // workbook protection password hash; 0: no password
+    // The structure is protected: set by a protection without a password too (PROTECT 1 and no
+    // PASSWORD, or hash 0). A non-zero ProtectionHash protects the workbook whatever this says.
+    bool Protected = false;
+    // Day numbers count from 1904-01-01 (DATEMODE 1, the Macintosh date system) instead of 1900-01-01.
+    // The workbook keeps its system on save, so numbers that formulas or other programs take for dates
+    // keep their meaning.
+    bool Date1904 = false;
+
+    bool IsProtected() const { return Protected || ProtectionHash != 0; }
 
 private:
     void make_tables();
@@ -50,6 +65,7 @@ private:
     std::unique_ptr<TVirtualFontTable> fonts_;
     std::unique_ptr<TVirtualXFTable> xfs_;
     std::unique_ptr<ModelAttachment> links_;
+    FormulaNames names_;
     std::unique_ptr<TSheets> sheets_;
 };
 

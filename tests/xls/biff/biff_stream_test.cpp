@@ -291,6 +291,37 @@ TEST(BIFFStream, EndOfStreamAndZeroPaddingEndReadingCleanly) {
     }
 }
 
+// With StopAtZeroType off, zero bytes in a record header make a record of type 0 with the data its
+// length announces (msoffcrypto-tool blanks FILEPASS so); zero padding cut short by the end of the
+// stream still ends reading cleanly.
+TEST(BIFFStream, RecordOfTypeZeroIsReadByItsLengthWhenAsked) {
+    const std::vector<std::uint8_t> bytes = {
+        0x00, 0x00, 0x03, 0x00,  // type 0, 3 bytes of data
+        0x00, 0x00, 0x00,        //
+        0x0A, 0x00, 0x00, 0x00,  // EOF
+        0x00, 0x00, 0x00, 0x00,  // zero padding: a record of type 0 without data
+        0x00, 0x00, 0x00,        // padding ending inside a header
+    };
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopping at type 0" : "reading type 0");
+        auto state = std::make_shared<MemoryStream::State>();
+        state->bytes = bytes;
+        auto source = test::workbook_stream(state);
+        TBIFFStream stream(*source);
+        stream.Rewind();
+        EXPECT_TRUE(stream.StopAtZeroType());
+        stream.SetStopAtZeroType(stop);
+        std::vector<Rec> records;
+        while (stream.ReadRecord())
+            records.push_back({stream.Record().Type(), stream.Record().Data().Data()});
+        EXPECT_FALSE(stream.Truncated());
+        if (stop)
+            EXPECT_TRUE(records.empty());
+        else
+            EXPECT_EQ(records, (std::vector<Rec>{{0, {0, 0, 0}}, {kEOF, {}}, {0, {}}}));
+    }
+}
+
 // A stream that ends inside a record ends reading with Truncated() set; nothing beyond the end of the
 // stream is read, also not the zeros that fill the rest of the last block's buffer.
 TEST(BIFFStream, StreamEndingInsideRecordIsTruncated) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reader_support.hpp"
+#include "writer_support.hpp"
 #include "xls/links/link_table.hpp"
 #include "xls/model/sheet.hpp"
 
@@ -79,6 +80,84 @@ TEST(ReaderNames, TitleRowsAloneAndInThePartsOrder) {
     EXPECT_EQ(b.TitleRowLast, 6);
     EXPECT_EQ(b.TitleColFirst, 2);
     EXPECT_EQ(b.TitleColLast, 3);
+}
+
+}  // namespace
+}  // namespace xls
+
+namespace xls {
+namespace {
+
+// Names of constants and formulas survive a save and a read, and the formulas that use them name them
+// again, so that they compute: "Rate" = 0,2 used as A1*Rate.
+TEST(ReaderNames, NamesOfConstantsAndFormulasSurviveSaveAndRead) {
+    test::TempXls target;
+    {
+        TXLSFile file;
+        TWorkbook& book = file.Workbook();
+        book.Sheets().Items(0).SetName(u"A");
+        book.Sheets().Add(u"B");
+        book.Names().Add(u"Rate", "0,2");
+        book.Names().Add(u"Net", "'A'!$B$2*(1-Rate)", 1);
+        book.Sheets().Items(0).Cells().Cell(0, 0).SetFormula("B2*Rate+Net");
+        TRange& range = book.Sheets().Items(0).Ranges().Add();
+        range.AddRect(1, 1, 1, 1);
+        range.SetName(u"Price");
+        test::save(file, target);
+    }
+    TXLSFile read;
+    TXLSReader reader(read, {});
+    reader.ReadFile(target.Name(), {}, {});
+    const FormulaNames& names = read.Workbook().Names();
+    ASSERT_EQ(names.Count(), 2);
+    EXPECT_EQ(names.Items(0).Name, u"Rate");
+    EXPECT_EQ(names.Items(0).Formula, "0,2");
+    EXPECT_EQ(names.Items(0).Sheet, -1);
+    EXPECT_EQ(names.Items(1).Name, u"Net");
+    EXPECT_EQ(names.Items(1).Formula, "'A'!$B$2*(1-Rate)");
+    EXPECT_EQ(names.Items(1).Sheet, 1);
+    const TSheet& a = read.Workbook().Sheets().Items(0);
+    EXPECT_EQ(a.Cells().Find(0, 0)->Formula(), "B2*Rate+Net");
+    ASSERT_EQ(a.Ranges().Count(), 1);
+    EXPECT_EQ(a.Ranges().Items(0).Name(), u"Price");
+}
+
+// Another program's name that breaks the naming rules is made valid, and the formulas using it follow;
+// a name that cannot be made valid is left out.
+TEST(ReaderNames, NamesBreakingTheRulesAreMadeValid) {
+    TXLSLinkTable table;
+    table.Internal().AddSheetName(u"A");
+    table.Internal().AddSheetName(u"B");
+    table.PrepareInternalSheets();
+    table.AddDefinedName(u"1 cost", {LinkRect{0, 0, 0, 0}}, 0, 0);
+    const std::size_t rate = table.AddDefinedName(u"Rate (%)", {}, -1, 0);
+    table.Internal().Names[rate].Computed = true;
+    table.Internal().Names[rate].Tokens = {0x1E, 0x05, 0x00};
+    table.AddDefinedName(u"B2", {LinkRect{1, 1, 1, 1}}, 0, 0);
+    std::vector<std::pair<std::uint16_t, Bytes>> records{
+        {kSUPBOOK, table.SupBookBody(table.InternalPosition())}, {kEXTERNSHEET, table.ExternSheetBody()}};
+    for (std::size_t i = 0; i < 3; ++i) records.emplace_back(kNAME, table.NameBody(i));
+    StreamBuilder b;
+    b.Bof(5).Sheet("A").Sheet("B");
+    for (const auto& [type, data] : records) b.Record(type, data);
+    b.Eof().Bof(0x10);
+    // A1: =1 cost * Rate (%), as tName 1 * tName 2.
+    b.Record(kFORMULA, test::cat({test::cell_header(0, 0, 15),
+                                  test::f64(0),
+                                  test::le16(0),
+                                  test::le32(0),
+                                  test::le16(11),
+                                  {0x43, 0x01, 0x00, 0x00, 0x00, 0x43, 0x02, 0x00, 0x00, 0x00, 0x05}}));
+    b.Eof().Bof(0x10).Eof();
+    TXLSFile file;
+    test::read_stream(file, b.bytes());
+    const TSheet& a = file.Workbook().Sheets().Items(0);
+    ASSERT_EQ(a.Ranges().Count(), 1);
+    EXPECT_EQ(a.Ranges().Items(0).Name(), u"_1_cost");
+    ASSERT_EQ(file.Workbook().Names().Count(), 1);
+    EXPECT_EQ(file.Workbook().Names().Items(0).Name, u"Rate____");
+    EXPECT_EQ(file.Workbook().Names().Items(0).Formula, "5");
+    EXPECT_EQ(a.Cells().Find(0, 0)->Formula(), "_1_cost*Rate____");
 }
 
 }  // namespace

@@ -82,17 +82,17 @@ TEST(ReaderSheet, PageSetupAndView) {
         cat({le16(9), le16(85), le16(3), le16(2), le16(4),
              le16(0x0001 | 0x0008 | 0x0010 | 0x0080),  // over then down, landscape, b/w, draft
              le16(600), le16(600), test::f64(0.25), test::f64(0.75), le16(1)});
-    const auto stream =
-        StreamBuilder::OneSheet({}, {{kSETUP, setup},
-                                     {kWSBOOL, le16(0x0100 | 0x0040)},  // fit to pages; summary rows below
-                                     {kPRINTGRIDLINES, le16(1)},
-                                     {kPRINTHEADERS, le16(0)},
-                                     {kHCENTER, le16(1)},
-                                     {kTOPMARGIN, test::f64(1.5)},
-                                     {kLEFTMARGIN, test::f64(0.1)},
-                                     {kWINDOW2, cat({le16(0x0002 | 0x0040 | 0x0800), Bytes(16, 0)})},
-                                     {kPANE, cat({le16(300), le16(2), le16(2), le16(2), le16(3)})},
-                                     {kSCL, cat({le16(3), le16(2)})}});
+    const auto stream = StreamBuilder::OneSheet(
+        {}, {{kSETUP, setup},
+             {kWSBOOL, le16(0x0100 | 0x0040)},  // fit to pages; summary rows below
+             {kPRINTGRIDLINES, le16(1)},
+             {kPRINTHEADERS, le16(0)},
+             {kHCENTER, le16(1)},
+             {kTOPMARGIN, test::f64(1.5)},
+             {kLEFTMARGIN, test::f64(0.1)},
+             {kWINDOW2, cat({le16(0x0002 | 0x0008 | 0x0040 | 0x0800), Bytes(16, 0)})},  // frozen
+             {kPANE, cat({le16(300), le16(2), le16(2), le16(2), le16(3)})},
+             {kSCL, cat({le16(3), le16(2)})}});
     TXLSFile file;
     test::read_stream(file, stream.bytes());
     const TSheet& sheet = file.Workbook().Sheets().Items(0);
@@ -146,10 +146,11 @@ TEST(ReaderSheet, HeaderAndFooterSections) {
     };
     for (const Case& c :
          std::initializer_list<Case>{{u"&LLeft&CCentre&RRight", u"Left", u"Centre", u"Right"},
-                                     {u"before&Conly centre", u"", u"only centre", u""},
+                                     {u"before&Conly centre", u"", u"beforeonly centre", u""},
                                      {u"&RPage &P of &N&L\u041b\u0435\u0432\u043e",
                                       u"\u041b\u0435\u0432\u043e", u"", u"Page &P of &N"},
-                                     {u"Page &P", u"", u"", u""},  // no section code: not kept
+                                     {u"Page &P", u"", u"Page &P", u""},  // no code: the centre
+                                     {u"Top&RRight", u"", u"Top", u"Right"},
                                      {u"&CA&&L&LB", u"B", u"A&&L", u""}}) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
         const auto stream = StreamBuilder::OneSheet(

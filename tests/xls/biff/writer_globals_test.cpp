@@ -125,7 +125,8 @@ TEST(WriterGlobals, LoadedWorkbookWritesItsXFTableWithoutOffset) {
         std::size_t xf_records;
         std::uint16_t cell_xf;
     };
-    for (const Case& c : {Case{false, 21 + 2, 21 + 1}, Case{true, 2, 1}}) {
+    // Both XFs of the loaded table are cell XFs: the six built-in styles get style XFs after them.
+    for (const Case& c : {Case{false, 21 + 2, 21 + 1}, Case{true, 2 + 6, 1}}) {
         SCOPED_TRACE(c.loaded);
         TXLSFile file;
         TCell& cell = file.Workbook().Sheets().Items(0).Cells().Cell(0, 0);
@@ -225,7 +226,9 @@ TEST(WriterGlobals, RecordBodyOverSixteenBitsIsARangeError) {
         save(file, target);
         FAIL() << "wrote a HEADER record longer than 65535 bytes";
     } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "The HEADER record has 65539 data bytes; a record holds at most 65535");
+        EXPECT_STREQ(e.what(),
+                     "The HEADER record of sheet Sheet1 would have 65539 data bytes; a record holds at "
+                     "most 8224 and this one cannot be continued");
     }
 }
 

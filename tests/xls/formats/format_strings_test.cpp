@@ -137,10 +137,47 @@ TEST(DateCells, StoredDayNumbersSkipTheFictitiousLeapDay) {
     };
     // OLE dates: 2 is 01.01.1900, 60 is 28.02.1900, 61 is 01.03.1900.
     for (const Case& c : std::initializer_list<Case>{
-             {1, 2}, {59, 60}, {60, 61}, {61, 61}, {61.5, 61.5}, {45000, 45000}, {0, 1}, {60.75, 60.75}}) {
+             {1, 2}, {59, 60}, {60, 61}, {61, 61}, {61.5, 61.5}, {45000, 45000}, {60.75, 60.75}}) {
         SCOPED_TRACE(c.stored);
         EXPECT_DOUBLE_EQ(xls::StoredDayToDate(c.stored), c.ole);
     }
+}
+
+TEST(DateCells, DateSystemsAndTimesOfDayBothWays) {
+    struct Case {
+        double stored;
+        bool date1904;
+        double ole;
+    };
+    // OLE 45292 is 01.01.2024: day 45292 of the 1900 system and day 43830 of the 1904 system. A number
+    // below 1 is a time of day, which OLE dates hold on day 0 in either system.
+    for (const Case& c : std::initializer_list<Case>{{45292, false, 45292},
+                                                     {43830, true, 45292},
+                                                     {43830.75, true, 45292.75},
+                                                     {1, true, 1463},  // 02.01.1904
+                                                     {0, true, 0},
+                                                     {0.5, true, 0.5},
+                                                     {0, false, 0},
+                                                     {0.5, false, 0.5},
+                                                     {0.999988425925926, false, 0.999988425925926}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.stored) + (c.date1904 ? " (1904)" : " (1900)"));
+        EXPECT_DOUBLE_EQ(xls::StoredDayToDate(c.stored, c.date1904), c.ole);
+        EXPECT_DOUBLE_EQ(xls::DateToStoredDay(c.ole, c.date1904), c.stored);
+    }
+    // A time an OLE date holds with a negative day 0 is the same time of day.
+    EXPECT_DOUBLE_EQ(xls::DateToStoredDay(-0.25, false), 0.25);
+}
+
+TEST(Palette, FixedColoursFollowACustomPalette) {
+    xls_test::PaletteGuard guard;
+    // Entry 1 (index 8) is no longer black and red moved to entry 20: indexes 0 and 2 find their colours
+    // where the palette holds them now.
+    xls::set_palette_entry(1, 0x123456);
+    xls::set_palette_entry(3, 0x00FF00);
+    xls::set_palette_entry(20, 0x0000FF);
+    EXPECT_EQ(xls::index_to_colour(2), 20);
+    // No entry holds black any more: the nearest is 51 (index 58, 0x003300), never the automatic 57.
+    EXPECT_EQ(xls::index_to_colour(0), 51);
 }
 
 TEST(Palette, ColourNumbersAndIndexes) {
@@ -149,7 +186,24 @@ TEST(Palette, ColourNumbersAndIndexes) {
         std::uint8_t colour;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {0, 1}, {7, 1}, {8, 1}, {10, 3}, {63, 56}, {64, 57}, {65, 58}, {66, 1}, {0x7FFF, 1}}) {
+             // 0..7 are the fixed colours, found at entries 8..15 of the default palette; 0x7FFF is the
+             // automatic font colour
+             {0, 1},
+             {1, 2},
+             {2, 3},
+             {3, 4},
+             {4, 5},
+             {5, 6},
+             {6, 7},
+             {7, 8},
+             {8, 1},
+             {10, 3},
+             {63, 56},
+             {64, 57},
+             {65, 58},
+             {66, 1},
+             {0x7FFF, 57},
+             {0x7FFE, 1}}) {
         SCOPED_TRACE(c.index);
         EXPECT_EQ(xls::index_to_colour(c.index), c.colour);
     }

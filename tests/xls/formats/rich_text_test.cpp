@@ -73,7 +73,28 @@ TEST(RunDescriptor, RunsWriteTheFontIndexGap) {
         fonts.StoreScratch();
     }
     EXPECT_EQ(hex(fonts.DescriptorToSSTRuns("1-1(size:14;);2-2(size:13;);", 4)),
-              "00 00 05 00 01 00 05 00 01 00 03 00 02 00 05 00");
+              "00 00 05 00 01 00 03 00 02 00 05 00");
+}
+
+// Run positions strictly increase: an entry that starts where the previous one ends replaces its return
+// to the base font, and entries out of order or overlapping are put in character order.
+TEST(RunDescriptor, StringTableRunsStartAtIncreasingCharacters) {
+    struct Case {
+        const char* descriptor;
+        const char* runs;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"1-3(style:i;);4-6(style:b;);", "00 00 01 00 03 00 02 00 06 00 00 00"},
+             {"4-6(style:b;);1-3(style:i;);", "00 00 01 00 03 00 02 00 06 00 00 00"},
+             {"1-5(style:i;);3-4(style:b;);", "00 00 01 00 02 00 02 00 04 00 00 00 05 00 00 00"},
+             {"2-2(style:i;);2-2(style:b;);", "01 00 02 00 02 00 00 00"},
+             {"1-2(style:i;);5-6(style:b;);", "00 00 01 00 02 00 00 00 04 00 02 00 06 00 00 00"}}) {
+        SCOPED_TRACE(c.descriptor);
+        TVirtualFontTable fonts;
+        fonts.RunTextToFont("style:i;", 0);  // italic is position 1, bold position 2
+        fonts.RunTextToFont("style:b;", 0);
+        EXPECT_EQ(hex(fonts.DescriptorToSSTRuns(c.descriptor, 0)), c.runs);
+    }
 }
 
 TEST(RunDescriptor, TextObjectRunsDropTheReturnToTheBaseBetweenAdjacentEntries) {

@@ -86,6 +86,101 @@ TEST(FormulaDecoder, RendersSupportedTokens) {
     }
 }
 
+// Other writers give the grouping by the order of the tokens alone, without parenthesis tokens. The
+// text gets parentheses wherever this library's priorities would group it otherwise ("/" above "*",
+// "&" with "+" and "-", a sign as loose as "+"), and nowhere else.
+TEST(FormulaDecoder, ParenthesesWhereThePrioritiesGroupOtherwise) {
+    test::SeparatorsGuard separators(';', ',');
+    struct Case {
+        const char* hex;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"44 00 00 00 C0 44 00 00 01 C0 44 00 00 02 C0 03 08", "A1&(B1+C1)"},  // xlwt's A1&(B1+C1)
+        {"44 00 00 00 C0 44 00 00 01 C0 08 44 00 00 02 C0 03", "A1&B1+C1"},
+        {"44 00 00 00 C0 44 00 00 01 C0 44 00 00 02 C0 04 04", "A1-(B1-C1)"},
+        {"44 00 00 00 C0 44 00 00 01 C0 04 44 00 00 02 C0 04", "A1-B1-C1"},
+        {"44 00 00 00 C0 44 00 00 01 C0 05 44 00 00 02 C0 06", "(A1*B1)/C1"},
+        {"44 00 00 00 C0 44 00 00 01 C0 44 00 00 02 C0 06 05", "A1*B1/C1"},
+        {"44 00 00 00 C0 44 00 00 01 C0 44 00 00 02 C0 05 06", "A1/(B1*C1)"},
+        {"44 00 00 00 C0 44 00 00 01 C0 06 44 00 00 02 C0 05", "A1/B1*C1"},
+        {"44 00 00 00 C0 44 00 00 01 C0 03 44 00 00 02 C0 05", "(A1+B1)*C1"},
+        {"44 00 00 00 C0 44 00 00 01 C0 0B 44 00 00 02 C0 0B", "A1=B1=C1"},
+        {"44 00 00 00 C0 44 00 00 01 C0 44 00 00 02 C0 0B 0B", "A1=(B1=C1)"},
+        {"44 00 00 00 C0 44 00 00 01 C0 09 1E 01 00 03", "(A1<B1)+1"},
+        {"44 00 00 00 C0 13 44 00 00 01 C0 05", "(-A1)*B1"},
+        {"44 00 00 00 C0 13 44 00 00 01 C0 03", "-A1+B1"},
+        {"44 00 00 00 C0 44 00 00 01 C0 03 13", "-(A1+B1)"},
+        {"44 00 00 00 C0 13 13", "-(-A1)"},
+        {"44 00 00 00 C0 44 00 00 01 C0 13 03", "A1+(-B1)"},
+        {"44 00 00 00 C0 44 00 00 01 C0 13 0B", "A1=(-B1)"},
+        {"1E 02 00 1E 03 00 07", "2^3"},
+        {"1E 02 00 1E 03 00 07 1E 02 00 07", "2^3^2"},
+        {"1E 02 00 1E 03 00 1E 02 00 07 07", "2^(3^2)"},
+        {"1E 02 00 13 1E 02 00 07", "(-2)^2"},
+        {"1E 02 00 1E 02 00 07 13", "-2^2"},
+        {"1E 02 00 1E 03 00 05 1E 02 00 07", "(2*3)^2"},
+        {"1E 02 00 1E 03 00 1E 02 00 07 06", "2/3^2"},
+        {"1E 32 00 14", "50%"},
+        {"44 00 00 00 C0 14 14", "A1%%"},
+        {"44 00 00 00 C0 44 00 00 01 C0 03 14", "(A1+B1)%"},
+        {"44 00 00 00 C0 13 14", "(-A1)%"},
+        {"44 00 00 00 C0 14 13", "-A1%"},
+        {"1E 02 00 1E 0A 00 14 07", "2^10%"},
+        {"42 00 4A 00 1E 01 00 03 14", "(NOW()+1)%"},
+        {"29 07 00 24 00 00 00 C0 24 01 00 00 C0 11 1E 01 00 03", "(A1:A2)+1"},
+        {"44 00 00 00 C0 44 00 00 01 C0 03 44 00 00 02 C0 42 02 04 00", "SUM(A1+B1;C1)"},
+        {"44 00 00 00 C0 44 00 00 01 C0 03 15 44 00 00 02 C0 08", "(A1+B1)&C1"},  // a parenthesis token
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        EXPECT_EQ(decode(c.hex), std::optional<std::string>(c.text));
+    }
+}
+
+// A negative number constant reads back as a sign and its digits, so it is enclosed where a sign is.
+TEST(FormulaDecoder, NegativeNumbersAsOperands) {
+    test::SeparatorsGuard separators(';', ',');
+    TXLSLinkTable links;
+    TPtgParser decoder(links);
+    struct Case {
+        std::string tokens;
+        const char* text;
+    };
+    const Case cases[] = {
+        {number_token(-2) + test::bytes_of_hex("1E 02 00 07"), "(-2)^2"},
+        {test::bytes_of_hex("1E 02 00") + number_token(-2.5) + test::bytes_of_hex("05"), "2*(-2,5)"},
+        {number_token(-2.5) + test::bytes_of_hex("1E 02 00 03"), "-2,5+2"},
+        {number_token(-2.5) + test::bytes_of_hex("42 01 04 00"), "SUM(-2,5)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text;
+        ASSERT_EQ(decoder.Decode(0, 0, 0, c.tokens, 0, text), 0);
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+// Other writers put a function of fixed argument count in tFunc, also where this library's table
+// takes it as variable: SUMXMY2, SUMX2MY2 and SUMX2PY2 take two arrays.
+TEST(FormulaDecoder, FixedArgumentTokensOfFunctionsTheTableTakesAsVariable) {
+    test::SeparatorsGuard separators(';', ',');
+    struct Case {
+        const char* hex;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"25 00 00 01 00 00 C0 00 C0 25 00 00 01 00 01 C0 01 C0 41 30 01", "SUMX2MY2(A1:A2;B1:B2)"},
+        {"25 00 00 01 00 00 C0 00 C0 25 00 00 01 00 01 C0 01 C0 41 31 01", "SUMX2PY2(A1:A2;B1:B2)"},
+        {"25 00 00 01 00 00 C0 00 C0 25 00 00 01 00 01 C0 01 C0 21 2F 01", "SUMXMY2(A1:A2;B1:B2)"},
+        {"25 00 00 01 00 00 C0 00 C0 25 00 00 01 00 01 C0 01 C0 42 02 2F 01", "SUMXMY2(A1:A2;B1:B2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        EXPECT_EQ(decode(c.hex), std::optional<std::string>(c.text));
+    }
+}
+
 TEST(FormulaDecoder, NumbersInShortestFormWithTheDecimalSeparator) {
     test::SeparatorsGuard separators(';', ',');
     struct Case {
@@ -136,8 +231,6 @@ TEST(FormulaDecoder, RelativeTokensAreOffsetsFromTheBaseCell) {
 
 TEST(FormulaDecoder, RefusesWhatItDoesNotRender) {
     const char* arrays[] = {
-        "1E 01 00 1E 02 00 07",              // power
-        "1E 01 00 14",                       // percent
         "24 00 00 00 C0 24 00 00 01 C0 10",  // union
         "24 00 00 00 C0 24 00 00 01 C0 0F",  // intersection
         "01 00 00 00 00",                    // tExp: a shared or array formula link

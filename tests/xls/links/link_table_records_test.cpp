@@ -149,6 +149,69 @@ TEST(LinkRecordsRead, NamesWithoutAreas) {
     EXPECT_EQ(names[1].Text, u"Abc");
     EXPECT_EQ(names[1].SheetIndex, -1);
     EXPECT_TRUE(names[1].Rects.empty());
+    // Its value is kept for the formulas that use it.
+    EXPECT_TRUE(names[1].Computed);
+    EXPECT_EQ(hex(names[1].Tokens), "1E 05 00");
+    EXPECT_EQ(names[1].Scope, -1);
+    EXPECT_FALSE(names[0].Computed);
+}
+
+// A name whose formula is more than areas of one sheet is a computed name with its tokens: taking its
+// first area would change its value.
+TEST(LinkRecordsRead, NamesOfFormulasOverCellsKeepTheirTokens) {
+    struct Case {
+        const char* body;
+        bool computed;
+        const char* tokens;
+        std::int32_t scope;
+    };
+    const Case cases[] = {
+        // Net = Sheet1!$B$2*2, local to the second sheet (sheet tab 2).
+        {"00 00 00 03 0B 00 00 00 02 00 00 00 00 00 00 4E 65 74 5A 00 00 01 00 01 00 1E 02 00 05", true,
+         "5A 00 00 01 00 01 00 1E 02 00 05", 1},
+        // Two areas joined by the union operator: a named range.
+        {"00 00 00 01 1A 00 00 00 00 00 00 00 00 00 00 4E 29 17 00 3B 00 00 00 00 01 00 00 00 00 00 "
+         "3B 00 00 03 00 04 00 01 00 01 00 10",
+         false, "", -1},
+        // Two areas without the union operator between them: no list of areas.
+        {"00 00 00 01 16 00 00 00 00 00 00 00 00 00 00 4E 3B 00 00 00 00 01 00 00 00 00 00 "
+         "3B 00 00 03 00 04 00 01 00 01 00",
+         true, "3B 00 00 00 00 01 00 00 00 00 00 3B 00 00 03 00 04 00 01 00 01 00", -1},
+        // Empty formula: nothing to keep.
+        {"00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 4E", true, "", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        TXLSLinkTable links = table_with_sheets(2);
+        links.ReadName(from_hex(c.body));
+        const xls::TXLSLinkName& name = links.Internal().Names.at(0);
+        EXPECT_EQ(name.Computed, c.computed);
+        EXPECT_EQ(hex(name.Tokens), c.tokens);
+        EXPECT_EQ(name.Scope, c.scope);
+        if (c.computed) {
+            EXPECT_TRUE(name.Rects.empty());
+            EXPECT_EQ(name.SheetIndex, -1);
+        } else {
+            EXPECT_EQ(name.Rects.size(), 2u);
+            EXPECT_EQ(name.SheetIndex, 0);
+        }
+    }
+}
+
+TEST(LinkRecordsWrite, ComputedNamesWriteTheirTokensAndScope) {
+    TXLSLinkTable links = table_with_sheets(2);
+    const std::size_t rate = links.AddDefinedName(u"Rate", {}, -1, 0);
+    links.Internal().Names[rate].Computed = true;
+    links.Internal().Names[rate].Tokens = from_hex("1F 9A 99 99 99 99 99 C9 3F");
+    const std::size_t local = links.AddDefinedName(u"Rate", {}, -1, 0);
+    links.Internal().Names[local].Computed = true;
+    links.Internal().Names[local].Tokens = from_hex("1E 01 00");
+    links.Internal().Names[local].Scope = 1;
+    EXPECT_EQ(hex(links.NameBody(rate)),
+              "00 00 00 04 09 00 00 00 00 00 00 00 00 00 01 52 00 61 00 74 00 65 00 "
+              "1F 9A 99 99 99 99 99 C9 3F");
+    EXPECT_EQ(hex(links.NameBody(local)),
+              "00 00 00 04 03 00 02 00 02 00 00 00 00 00 01 52 00 61 00 74 00 65 00 1E 01 00");
 }
 
 TEST(LinkRecordsRead, SupBookOrderOfTheFileIsKept) {
