@@ -15,7 +15,6 @@ namespace xls {
 
 namespace {
 
-
 constexpr std::uint16_t kNameBuiltIn = 0x0020;
 constexpr std::size_t kNameHeaderSize = 14;
 
