@@ -32,7 +32,6 @@
 #include "bench/arguments.hpp"
 #include "bench/export_estimate.hpp"
 #include "bench/export_timing.hpp"
-#include "composer/workbook_io.hpp"
 #include "estimate/ansi_text.hpp"
 #include "estimate/book_catalogue.hpp"
 #include "estimate/host_library.hpp"
@@ -45,6 +44,7 @@
 #include "platform/memory.hpp"
 #include "plugin/export_command.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/biff/workbook_io.hpp"
 #include "xls/model/cells.hpp"
 #include "xls/model/sheet.hpp"
 
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     try {
         // What the library's initialisation does when the host loads it.
         platform::process_settings().decimal_separator = '.';
-        composer::use_library_workbook_io();
+        xls::register_xls_workbook_io();
 
         std::filesystem::create_directories(options.out);
         const std::string document_file = options.out + "/Реконструкция квартала.est";

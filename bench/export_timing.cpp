@@ -2,8 +2,8 @@
 #include "bench/export_timing.hpp"
 
 #include "composer/large_ks6_to_excel.hpp"
-#include "composer/workbook_io.hpp"
 #include "plugin/handler_info.hpp"
+#include "xls/biff/workbook_io.hpp"
 #include "xls/model/cells.hpp"
 #include "xls/model/row_col.hpp"
 #include "xls/model/sheet.hpp"
@@ -188,7 +188,7 @@ private:
 class TimedComposer final : public plugin::IKS6Composer {
 public:
     explicit TimedComposer(ExportTimeline& timeline) : timeline_(timeline), composer_(timeline) {
-        composer::use_library_workbook_io();
+        xls::register_xls_workbook_io();
         composer_.SetHandlerDescription(plugin::HandlerInfo(0).Description);
     }
     void SetShowUnitCost(bool show) override {

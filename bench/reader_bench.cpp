@@ -10,13 +10,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "bench/arguments.hpp"
+#include "platform/byte_order.hpp"
 #include "platform/code_page.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/reader.hpp"
-#include "xls/biff/record_types.hpp"
+#include "xls/biff/workbook_io.hpp"
 #include "xls/formats/format_records.hpp"
 #include "xls/model/sheet.hpp"
 #include "xls/model/xls_file.hpp"
@@ -31,18 +34,15 @@ constexpr int kSheets = 4;
 constexpr int kRows = 50000;
 constexpr int kDistinctTexts = 500;
 
+// The fields below are built from wider counters; a field keeps the low bits, as the format stores it.
 void put16(Bytes& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    platform::append_le16(out, static_cast<std::uint16_t>(v & 0xFFFF));
 }
 void put32(Bytes& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
+    platform::append_le32(out, v);
 }
 void put_double(Bytes& out, double v) {
-    const auto bits = std::bit_cast<std::uint64_t>(v);
-    put32(out, static_cast<std::uint32_t>(bits));
-    put32(out, static_cast<std::uint32_t>(bits >> 32));
+    platform::append_le_double(out, v);
 }
 void record(Bytes& out, std::uint16_t type, const Bytes& data) {
     put16(out, type);
@@ -125,8 +125,7 @@ Bytes make_stream() {
     Bytes stream = globals;
     for (int s = 0; s < kSheets; ++s) {
         const auto at = static_cast<std::uint32_t>(stream.size());
-        for (int i = 0; i < 4; ++i)
-            stream[positions[s] + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(at >> (8 * i));
+        platform::store_le32(std::span(stream).subspan(positions[s]), at);
         record(stream, kBOF, bof_sheet);
         Bytes dimensions;
         put32(dimensions, 0);
@@ -196,7 +195,7 @@ int main(int argc, char** argv) {
             std::cout << "wrote " << stream.size() << " bytes of records\n";
             return 0;
         }
-        RegisterXLSReader();
+        register_xls_workbook_io();
         const auto start = std::chrono::steady_clock::now();
         TXLSFile file;
         file.Open(path);

@@ -3,8 +3,8 @@
 #include "plugin/ks6_composer.hpp"
 
 #include "composer/large_ks6_to_excel.hpp"
-#include "composer/workbook_io.hpp"
 #include "plugin/handler_info.hpp"
+#include "xls/biff/workbook_io.hpp"
 
 namespace plugin {
 namespace {
@@ -25,7 +25,7 @@ private:
 class LibraryComposer final : public IKS6Composer {
 public:
     LibraryComposer() {
-        composer::use_library_workbook_io();
+        xls::register_xls_workbook_io();
         composer_.SetHandlerDescription(HandlerInfo(0).Description);
     }
     void SetShowUnitCost(bool show) override { composer_.SetShowUnitCost(show); }

@@ -14,12 +14,12 @@
 
 #include "composer/large_ks6_to_excel.hpp"
 #include "composer/output_file_name.hpp"
-#include "composer/workbook_io.hpp"
 #include "fake_host.hpp"
 #include "platform/code_page.hpp"
 #include "platform/files.hpp"
 #include "platform/registry.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/biff/workbook_io.hpp"
 #include "xls/model/xls_file.hpp"
 
 namespace composer_test {
@@ -123,7 +123,7 @@ inline constexpr std::int32_t kNarrowTemplateWidth = 20;
 // "Заказчик" at D21; a title sheet whose column 0 holds formulas; and "КС-6" with a heading, example rows
 // 4-10 that differ in their fill colour, merged areas in the example rows and a cell right of the form.
 inline void write_template(const std::string& system_file, TemplateSheets sheets = {}) {
-    composer::use_library_workbook_io();
+    xls::register_xls_workbook_io();
     xls::TXLSFile file;
     xls::TWorkbook& book = file.Workbook();
     book.Reset();

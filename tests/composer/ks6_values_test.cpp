@@ -3,6 +3,7 @@
 
 #include "composer/ks6_values.hpp"
 #include "platform/locale_settings.hpp"
+#include "support/expect_error.hpp"
 
 namespace {
 
@@ -54,12 +55,8 @@ TEST(UnitCost, CostDividedByVolume) {
 
 TEST(UnitCost, QuotientBeyondTheCurrencyRange) {
     platform::process_settings().decimal_separator = ',';
-    try {
-        unit_cost(Variant::FromDouble(0.00001), Variant::FromDouble(1e16));
-        FAIL() << "no exception";
-    } catch (const xls::EVariantError& e) {
-        EXPECT_STREQ(e.what(), "'1E21' is not a valid currency value");
-    }
+    EXPECT_ERROR(unit_cost(Variant::FromDouble(0.00001), Variant::FromDouble(1e16)), xls::EVariantError,
+                 "'1E21' is not a valid currency value");
     platform::reset_process_settings();
 }
 

@@ -7,6 +7,7 @@
 
 #include "composer_fixture.hpp"
 #include "ks6_table.hpp"
+#include "xls/biff/workbook_io.hpp"
 
 namespace {
 
@@ -51,7 +52,7 @@ struct Built {
     explicit Built(const std::string& totals_kind, std::vector<FakeRow> rows = mixed_rows(),
                    composer::ProgressBar* progress = nullptr) {
         composer_test::write_template(folder.File("t.xls"));
-        composer::use_library_workbook_io();
+        xls::register_xls_workbook_io();
         document->file_name = folder.File("Объект.est");
         const auto act = document->AddAct("1", cp("январь"), "2024", "");
         document->main->last_result = number(1);

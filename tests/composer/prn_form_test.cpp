@@ -15,6 +15,7 @@
 #include "platform/files.hpp"
 #include "platform/storage.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/biff/workbook_io.hpp"
 
 namespace {
 
@@ -52,7 +53,7 @@ struct Estimate {
 
 // A composer on the template, ready to run with the estimate's context.
 void configure(TLargeKS6ToExcel& composer, const std::string& template_file, const Estimate& estimate) {
-    composer::use_library_workbook_io();
+    xls::register_xls_workbook_io();
     composer.SetTemplateFile(template_file);
     composer.SetResultTable(composer_test::ks6_table({composer_test::position(cp("Кладка"), 2, 100)}));
     composer.SetContext(estimate.document, estimate.act);
@@ -86,7 +87,7 @@ TEST(TemplateCheck, FaultsGiveTheirExactTexts) {
               wrong_template(missing_sheet + cp("Реквизиты") + missing_sheet + cp("Титул") + title_note)},
          }) {
         SCOPED_TRACE(c.file);
-        composer::use_library_workbook_io();
+        xls::register_xls_workbook_io();
         TLargeKS6ToExcel composer;
         composer.SetTemplateFile(c.file);
         EXPECT_FALSE(composer.Execute(nullptr));

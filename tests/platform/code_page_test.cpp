@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/code_page.hpp"
+#include "support/expect_error.hpp"
 
 namespace {
 
@@ -101,13 +102,8 @@ TEST(CodePage, UnsupportedCodePageIsNamed) {
     EXPECT_FALSE(platform::code_page_supported(1249));
     EXPECT_FALSE(platform::code_page_supported(65001));
     const auto expect_named = [](auto&& call) {
-        try {
-            call();
-            ADD_FAILURE() << "no exception";
-        } catch (const std::invalid_argument& e) {
-            EXPECT_STREQ(e.what(),
-                         "code page 866 is not supported (the single-byte code pages 1250-1258 are)");
-        }
+        EXPECT_ERROR(call(), std::invalid_argument,
+                     "code page 866 is not supported (the single-byte code pages 1250-1258 are)");
     };
     expect_named([] { platform::to_utf16(866, "a"); });
     expect_named([] { platform::from_utf16(866, u"a"); });

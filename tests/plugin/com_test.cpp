@@ -6,6 +6,7 @@
 
 #include "platform/com.hpp"
 #include "plugin/com_variant.hpp"
+#include "support/expect_error.hpp"
 
 namespace {
 
@@ -155,12 +156,8 @@ TEST(ComLayer, ConversionsToAndFromVariant) {
     plugin::OwnedVariant array;
     array.get()->vt = VT_ARRAY | VT_VARIANT;
     array.get()->parray = SafeArrayCreateVector(VT_VARIANT, 0, 1);
-    try {
-        plugin::from_com(*array);
-        FAIL() << "no failure";
-    } catch (const xls::EVariantError& e) {
-        EXPECT_EQ(std::string(e.what()), "Could not convert variant of type (Array) into a value");
-    }
+    EXPECT_ERROR(plugin::from_com(*array), xls::EVariantError,
+                 "Could not convert variant of type (Array) into a value");
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 #include <exception>
 #include <iostream>
 
-#include "composer/workbook_io.hpp"
 #include "platform/code_page.hpp"
 #include "tools/make_template/ks6_template.hpp"
+#include "xls/biff/workbook_io.hpp"
 #include "xls/model/xls_file.hpp"
 
 int main(int argc, char** argv) {
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        composer::use_library_workbook_io();
+        xls::register_xls_workbook_io();
         xls::TXLSFile file;
         make_template::build_ks6_template(file.Workbook());
         file.Save(platform::utf8_to_utf16(argv[1]));

@@ -7,6 +7,7 @@
 #include "options.hpp"
 #include "platform/code_page.hpp"
 #include "platform/files.hpp"
+#include "xls/biff/workbook_io.hpp"
 #include "xls/biff/writer.hpp"
 
 namespace xlstool {
@@ -33,7 +34,7 @@ int run(const Json2XlsOptions& options) {
         std::cerr << options.input << ": not a JSON document: " << error.what() << '\n';
         return kExitRefused;
     }
-    xls::register_xls_writer();
+    xls::register_xls_workbook_io();
     xls::TXLSFile file;
     // The file object takes the system's argument separator; the command line's comes after it.
     options.separators.Apply();

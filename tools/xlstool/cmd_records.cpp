@@ -7,10 +7,10 @@
 #include "options.hpp"
 #include "platform/byte_order.hpp"
 #include "platform/code_page.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/basics/xls_error.hpp"
 #include "xls/biff/biff_stream.hpp"
-#include "xls/biff/rc4_encryption.hpp"
-#include "xls/biff/record_types.hpp"
+#include "xls/biff/filepass.hpp"
 #include "xls/storage/cfile.hpp"
 
 namespace xlstool {
@@ -23,10 +23,6 @@ struct RecordsOptions {
     bool data = false;
 };
 
-// RC4 with the encryption header of [MS-OFFCRYPTO] 2.3.6.1: type 1, version 1.1, then salt, encrypted
-// verifier and encrypted verifier hash of 16 bytes each.
-constexpr std::size_t kFilePassLength = 6 + 3 * 16;
-
 constexpr char kHex[] = "0123456789ABCDEF";
 
 std::string hex(std::uint32_t value, int digits) {
@@ -38,21 +34,9 @@ std::string hex(std::uint32_t value, int digits) {
 // The key of an RC4-encrypted stream, from FILEPASS: the given password's, else the default password's.
 // A file that only the default password opens is decrypted without being asked.
 std::optional<xls::Rc4Key> key_of_filepass(std::span<const std::uint8_t> data, std::u16string_view password) {
-    if (data.size() < 2 || platform::load_le16(data) != 1)
-        throw std::runtime_error("Error: data is protected, and this encryption type not supported.");
-    if (data.size() < kFilePassLength || platform::load_le16(data.subspan(4)) != 1)
-        throw std::runtime_error("Error: strong encryption not supported.");
-    xls::Rc4Salt salt{};
-    std::array<std::uint8_t, 16> verifier{};
-    std::array<std::uint8_t, 16> verifier_hash{};
-    std::copy_n(data.begin() + 6, 16, salt.begin());
-    std::copy_n(data.begin() + 22, 16, verifier.begin());
-    std::copy_n(data.begin() + 38, 16, verifier_hash.begin());
-    xls::Rc4Key key{};
-    if (!password.empty() && xls::CheckPassword(password, salt, verifier, verifier_hash, key)) return key;
-    if (xls::CheckPassword(xls::kDefaultPassword, salt, verifier, verifier_hash, key)) return key;
-    if (!password.empty()) throw std::runtime_error("Error: file is protected, and password is invalid!");
-    return std::nullopt;
+    const std::optional<xls::Rc4Key> key = xls::filepass_key(xls::read_filepass(data), password);
+    if (!key && !password.empty()) throw std::runtime_error(std::string(xls::kInvalidPasswordMessage));
+    return key;
 }
 
 int run(const RecordsOptions& options) {

@@ -6,6 +6,7 @@
 #include "options.hpp"
 #include "platform/code_page.hpp"
 #include "xls/biff/reader.hpp"
+#include "xls/biff/workbook_io.hpp"
 
 namespace xlstool {
 
@@ -19,7 +20,7 @@ struct Xls2JsonOptions {
 
 int run(const Xls2JsonOptions& options) {
     std::string text;
-    xls::RegisterXLSReader();
+    xls::register_xls_workbook_io();
     xls::TXLSFile file;
     // The file object takes the system's argument separator; the command line's comes after it.
     options.separators.Apply();

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "platform/byte_order.hpp"
 #include "platform/code_page.hpp"
 #include "platform/locale_settings.hpp"
 
@@ -47,10 +48,7 @@ std::string from_utf16(std::u16string_view text) {
 std::string utf16_to_le_bytes(std::u16string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
-    for (const char16_t unit : text) {
-        out.push_back(static_cast<char>(unit & 0xFF));
-        out.push_back(static_cast<char>(unit >> 8));
-    }
+    for (const char16_t unit : text) platform::append_le16(out, unit);
     return out;
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/byte_order.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/rc4.hpp"
-#include "xls/biff/record_types.hpp"
 #include "xls/storage/cfile.hpp"
 
 namespace xls {

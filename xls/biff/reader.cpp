@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "xls/basics/record_types.hpp"
 #include "xls/basics/xls_error.hpp"
 #include "xls/biff/biff_stream.hpp"
-#include "xls/biff/record_types.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/drawing/mso_data.hpp"
 #include "xls/formula/ptg_parser.hpp"
@@ -297,12 +297,6 @@ void TXLSReader::dispatch() {
         default:
             break;
     }
-}
-
-void RegisterXLSReader() {
-    register_workbook_reader([](TXLSFile& file, const ProgressEvent& progress) {
-        return std::make_unique<TXLSReader>(file, progress);
-    });
 }
 
 }  // namespace xls

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "xls/basics/variant.hpp"
+#include "xls/biff/filepass.hpp"
 #include "xls/formats/format_strings.hpp"
 #include "xls/model/workbook_io.hpp"
 
@@ -28,13 +29,8 @@ class TWorkbook;
 class TXLSFile;
 class TXLSLinkTable;
 
-// The messages of a read that ends on the file's protection or on a record it cannot place; plain
-// exceptions (std::runtime_error), not EXLSError.
-inline constexpr std::string_view kUnsupportedEncryptionMessage =
-    "Error: data is protected, and this encryption type not supported.";
-inline constexpr std::string_view kStrongEncryptionMessage = "Error: strong encryption not supported.";
-inline constexpr std::string_view kInvalidPasswordMessage =
-    "Error: file is protected, and password is invalid!";
+// The message of a read that ends on a record it cannot place; a plain exception (std::runtime_error),
+// not EXLSError. Those of the file's protection are in xls/biff/filepass.hpp.
 inline constexpr std::string_view kUnprocessedRecordMessage = "Error: BIFF record can not be processed";
 
 // Merged areas and hyperlinks name rectangles whose cells the reader creates one by one; a few bytes
@@ -208,8 +204,5 @@ private:
     std::unique_ptr<TPtgParser> decoder_;
     std::unique_ptr<TMSOData> drawings_;
 };
-
-// Registers TXLSReader as the reader of TXLSFile::Open.
-void RegisterXLSReader();
 
 }  // namespace xls

@@ -320,8 +320,7 @@ void TXLSReader::read_formula() {
         if (!body.ReadBytes(length, tokens)) body.ReadBytes(body.Remaining(), tokens);
         std::string entry;
         entry.reserve(2 + tokens.size());
-        entry.push_back(static_cast<char>(flags & 0xFF));
-        entry.push_back(static_cast<char>(flags >> 8));
+        platform::append_le16(entry, flags);
         entry += tokens;
         formulas_.push_back(std::move(entry));
         // The cell is looked up again: a value stored above may have replaced the transient cell.

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "xls/basics/easy_stream.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/biff_stream.hpp"
 #include "xls/biff/reader.hpp"
-#include "xls/biff/record_types.hpp"
 #include "xls/drawing/mso_data.hpp"
 
 namespace xls {

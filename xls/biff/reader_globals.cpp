@@ -5,11 +5,11 @@
 #include <string>
 
 #include "xls/basics/easy_stream.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/biff_stream.hpp"
-#include "xls/biff/rc4_encryption.hpp"
+#include "xls/biff/filepass.hpp"
 #include "xls/biff/reader.hpp"
 #include "xls/biff/reader_strings.hpp"
-#include "xls/biff/record_types.hpp"
 #include "xls/formats/format_records.hpp"
 #include "xls/formats/virtual_font_table.hpp"
 #include "xls/formats/virtual_xf_table.hpp"
@@ -124,28 +124,9 @@ void TXLSReader::read_feat_header() {
 }
 
 void TXLSReader::read_filepass() {
-    // [MS-XLS] 2.4.117 FilePass: wEncryptionType 1 is RC4; then the RC4 encryption header of
-    // [MS-OFFCRYPTO] 2.3.6.1, whose version 1.1 is the one this library reads.
-    TEasyStream& body = data();
-    std::uint16_t type = 0;
-    std::uint16_t major = 0;
-    std::uint16_t minor = 0;
-    body.ReadWord(type);
-    if (type != 1) throw std::runtime_error(std::string(kUnsupportedEncryptionMessage));
-    body.ReadWord(major);
-    body.ReadWord(minor);
-    if (minor != 1) throw std::runtime_error(std::string(kStrongEncryptionMessage));
-    Rc4Salt salt{};
-    std::array<std::uint8_t, 16> verifier{};
-    std::array<std::uint8_t, 16> verifier_hash{};
-    if (!body.ReadBytes(salt) || !body.ReadBytes(verifier) || !body.ReadBytes(verifier_hash))
-        throw std::runtime_error("Error: FILEPASS holds " + std::to_string(body.Size()) +
-                                 " bytes; the RC4 encryption header needs 54");
-    Rc4Key key{};
-    if (!CheckPassword(password_, salt, verifier, verifier_hash, key) &&
-        !CheckPassword(kDefaultPassword, salt, verifier, verifier_hash, key))
-        throw std::runtime_error(std::string(kInvalidPasswordMessage));
-    stream_->SetKeyAndDecrypt(key);
+    const std::optional<Rc4Key> key = filepass_key(xls::read_filepass(data().Bytes()), password_);
+    if (!key) throw std::runtime_error(std::string(kInvalidPasswordMessage));
+    stream_->SetKeyAndDecrypt(*key);
 }
 
 void TXLSReader::read_link_record() {

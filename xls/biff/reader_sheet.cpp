@@ -4,10 +4,10 @@
 #include <string>
 
 #include "xls/basics/easy_stream.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/biff_stream.hpp"
 #include "xls/biff/reader.hpp"
 #include "xls/biff/reader_strings.hpp"
-#include "xls/biff/record_types.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/formula/ptg_parser.hpp"
 #include "xls/model/sheet.hpp"

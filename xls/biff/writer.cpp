@@ -10,8 +10,8 @@
 
 #include "platform/byte_order.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/basics/xls_error.hpp"
-#include "xls/biff/record_types.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/drawing/mso_data.hpp"
 #include "xls/formats/format_records.hpp"
@@ -302,15 +302,11 @@ void TXLSWriter::WriteByte(std::uint8_t value) {
 }
 
 void TXLSWriter::WriteWord(std::uint16_t value) {
-    const std::array<std::uint8_t, 2> bytes{static_cast<std::uint8_t>(value),
-                                            static_cast<std::uint8_t>(value >> 8)};
-    output_.insert(output_.end(), bytes.begin(), bytes.end());
+    platform::append_le16(output_, value);
 }
 
 void TXLSWriter::WriteDWord(std::uint32_t value) {
-    std::array<std::uint8_t, 4> bytes{};
-    platform::store_le32(bytes, value);
-    output_.insert(output_.end(), bytes.begin(), bytes.end());
+    platform::append_le32(output_, value);
 }
 
 void TXLSWriter::WriteBytes(std::span<const std::uint8_t> bytes) {
@@ -318,9 +314,7 @@ void TXLSWriter::WriteBytes(std::span<const std::uint8_t> bytes) {
 }
 
 void TXLSWriter::write_double(double value) {
-    std::array<std::uint8_t, 8> bytes{};
-    platform::store_le_double(bytes, value);
-    WriteBytes(bytes);
+    platform::append_le_double(output_, value);
 }
 
 std::size_t TXLSWriter::begin_record(std::uint16_t type) {
@@ -362,14 +356,6 @@ std::uint16_t TXLSWriter::file_xf(std::uint32_t model_index, std::uint32_t limit
                                 std::to_string(limit) + ")");
     }
     return static_cast<std::uint16_t>(index);
-}
-
-void register_xls_writer() {
-    register_workbook_writer([](TXLSFile& file, const ProgressEvent& progress) {
-        auto writer = std::make_unique<TXLSWriter>(file);
-        writer->SetOnProgress(progress);
-        return std::unique_ptr<IWorkbookWriter>(std::move(writer));
-    });
 }
 
 }  // namespace xls

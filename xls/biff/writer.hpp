@@ -189,7 +189,4 @@ private:
     std::uint16_t xf_offset_ = 0;
 };
 
-// Makes TXLSWriter the writer of TXLSFile::Save.
-void register_xls_writer();
-
 }  // namespace xls

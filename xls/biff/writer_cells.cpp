@@ -6,7 +6,7 @@
 
 #include "platform/byte_order.hpp"
 #include "xls/basics/code_page.hpp"
-#include "xls/biff/record_types.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/formats/format_strings.hpp"
 #include "xls/formula/formula_parser.hpp"

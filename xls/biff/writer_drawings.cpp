@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/byte_order.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/drawing/mso_data.hpp"
@@ -44,7 +45,10 @@ AnchorPoint anchor_walk(std::int32_t start, std::int64_t offset_px, std::int32_t
 
 // The closing entry of text-object runs: the text length, then 6 zero bytes.
 std::vector<std::uint8_t> closing_run(std::size_t length) {
-    return {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8), 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> run;
+    platform::append_le16(run, static_cast<std::uint16_t>(length));
+    run.resize(8, 0);
+    return run;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // TXLSWriter: the encryption pass - the finished stream goes record by record through a TBIFFStream,
 // which encrypts every record after FILEPASS and INTERFACEHDR with RC4 ([MS-XLS] 2.2.10).
 #include "platform/byte_order.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/biff_stream.hpp"
-#include "xls/biff/record_types.hpp"
 #include "xls/biff/writer.hpp"
 
 namespace xls {

@@ -5,7 +5,9 @@
 #include <initializer_list>
 
 #include "xls/basics/code_page.hpp"
-#include "xls/biff/record_types.hpp"
+#include "xls/basics/record_types.hpp"
+#include "xls/biff/continue_records.hpp"
+#include "xls/biff/filepass.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/drawing/mso_data.hpp"
@@ -41,14 +43,7 @@ void TXLSWriter::write_bof(std::uint16_t substream) {
 void TXLSWriter::write_filepass() {
     const EncryptionHeader header = MakeEncryptionHeader(password_);
     intermediate_key_ = header.intermediate_key;
-    WriteWord(kFILEPASS);
-    WriteWord(54);
-    WriteWord(1);  // RC4
-    WriteWord(1);  // encryption header version 1.1 ([MS-OFFCRYPTO] 2.3.6.1)
-    WriteWord(1);
-    WriteBytes(header.salt);
-    WriteBytes(header.encrypted_verifier);
-    WriteBytes(header.encrypted_verifier_hash);
+    write_record(kFILEPASS, filepass_body(header));
 }
 
 void TXLSWriter::write_globals() {
@@ -198,10 +193,10 @@ void TXLSWriter::write_link_records() {
 
 void TXLSWriter::write_drawing_group() {
     const std::vector<std::uint8_t> data = drawing_data_->DrawingGroupData();
-    for (std::size_t done = 0; done < data.size(); done += kMaxRecordData) {
-        const std::size_t n = std::min(kMaxRecordData, data.size() - done);
-        write_record(done == 0 ? kMSODRAWINGGROUP : kCONTINUE, std::span(data).subspan(done, n));
-    }
+    if (data.empty()) return;
+    split_record(kMSODRAWINGGROUP, data, [this](std::uint16_t type, std::span<const std::uint8_t> piece) {
+        write_record(type, piece);
+    });
 }
 
 }  // namespace xls

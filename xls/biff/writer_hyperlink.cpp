@@ -2,6 +2,7 @@
 // moniker, a file moniker, a UNC path or a place in this workbook.
 #include <array>
 
+#include "platform/byte_order.hpp"
 #include "xls/basics/code_page.hpp"
 #include "xls/biff/writer.hpp"
 
@@ -33,14 +34,8 @@ class Body {
 public:
     void bytes(std::span<const std::uint8_t> b) { out_.insert(out_.end(), b.begin(), b.end()); }
     void byte(std::uint8_t v) { out_.push_back(v); }
-    void word(std::uint16_t v) {
-        byte(static_cast<std::uint8_t>(v));
-        byte(static_cast<std::uint8_t>(v >> 8));
-    }
-    void dword(std::uint32_t v) {
-        word(static_cast<std::uint16_t>(v));
-        word(static_cast<std::uint16_t>(v >> 16));
-    }
+    void word(std::uint16_t v) { platform::append_le16(out_, v); }
+    void dword(std::uint32_t v) { platform::append_le32(out_, v); }
     void text(std::u16string_view t) {
         for (char16_t c : t) word(c);
     }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "xls/basics/code_page.hpp"
-#include "xls/biff/record_types.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/formats/format_records.hpp"
 #include "xls/links/cell_reference.hpp"

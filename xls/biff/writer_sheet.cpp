@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "platform/byte_order.hpp"
-#include "xls/biff/record_types.hpp"
+#include "xls/basics/record_types.hpp"
+#include "xls/biff/continue_records.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/drawing/mso_data.hpp"
@@ -235,8 +236,11 @@ void TXLSWriter::write_rows(const TSheet& sheet) {
 }
 
 void TXLSWriter::write_sheet_drawings(std::int32_t sheet_index) {
-    for (const DrawingRecord& record : drawing_data_->SheetDrawingRecords(sheet_index))
-        write_record(record.type, record.data);
+    for (const DrawingRecord& record : drawing_data_->SheetDrawingRecords(sheet_index)) {
+        split_drawing_record(record, [this](std::uint16_t type, std::span<const std::uint8_t> piece) {
+            write_record(type, piece);
+        });
+    }
 }
 
 void TXLSWriter::write_window(const TSheet& sheet, bool first_sheet) {

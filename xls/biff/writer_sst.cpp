@@ -4,7 +4,7 @@
 
 #include "platform/byte_order.hpp"
 #include "xls/basics/code_page.hpp"
-#include "xls/biff/record_types.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/model/workbook.hpp"
 
@@ -15,15 +15,6 @@ namespace {
 constexpr std::uint8_t kUtf16Flag = 0x01;
 constexpr std::uint8_t kRichFlag = 0x08;
 constexpr std::size_t kRunSize = 4;
-
-void put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 void patch_length(std::vector<std::uint8_t>& out, std::size_t header, std::size_t used) {
     platform::store_le16(std::span(out).subspan(header + 2), static_cast<std::uint16_t>(used));
@@ -52,18 +43,18 @@ std::string serialise_shared_string(std::u16string_view text, bool may_compress,
     const bool rich = !runs.empty();
     std::string out;
     out.reserve(5 + text.size() * (compressed ? 1 : 2) + runs.size());
-    out.push_back(static_cast<char>(text.size() & 0xFF));
-    out.push_back(static_cast<char>(text.size() >> 8));
+    platform::append_le16(out, static_cast<std::uint16_t>(text.size()));
     out.push_back(static_cast<char>((compressed ? 0 : kUtf16Flag) | (rich ? kRichFlag : 0)));
     if (rich) {
         const std::size_t count = runs.size() / kRunSize;
-        out.push_back(static_cast<char>(count & 0xFF));
-        out.push_back(static_cast<char>(count >> 8));
+        platform::append_le16(out, static_cast<std::uint16_t>(count));
     }
     for (char16_t c : text) {
         // Compressed characters are the low bytes of the UTF-16 code units ([MS-XLS] 2.5.293).
-        out.push_back(static_cast<char>(c & 0xFF));
-        if (!compressed) out.push_back(static_cast<char>(c >> 8));
+        if (compressed)
+            out.push_back(static_cast<char>(c & 0xFF));
+        else
+            platform::append_le16(out, c);
     }
     out.append(runs.begin(), runs.end());
     return out;
@@ -71,10 +62,10 @@ std::string serialise_shared_string(std::u16string_view text, bool may_compress,
 
 void write_sst(std::vector<std::uint8_t>& out, const SharedStrings& strings) {
     std::size_t header = out.size();
-    put16(out, kSST);
-    put16(out, 0);
-    put32(out, static_cast<std::uint32_t>(strings.Count()));  // total and unique strings
-    put32(out, static_cast<std::uint32_t>(strings.Count()));
+    platform::append_le16(out, kSST);
+    platform::append_le16(out, 0);
+    platform::append_le32(out, static_cast<std::uint32_t>(strings.Count()));  // total and unique strings
+    platform::append_le32(out, static_cast<std::uint32_t>(strings.Count()));
     std::size_t used = 8;
 
     for (std::size_t n = 0; n < strings.Count(); ++n) {
@@ -96,8 +87,8 @@ void write_sst(std::vector<std::uint8_t>& out, const SharedStrings& strings) {
             if (kMaxRecordData - used < std::min(smallest, s.size() - pos)) {
                 patch_length(out, header, used);
                 header = out.size();
-                put16(out, kCONTINUE);
-                put16(out, 0);
+                platform::append_le16(out, kCONTINUE);
+                platform::append_le16(out, 0);
                 used = 0;
                 // Characters that continue in a new record restate whether they are compressed.
                 if (pos > 0 && pos < chars_end) {
@@ -120,9 +111,9 @@ void write_sst(std::vector<std::uint8_t>& out, const SharedStrings& strings) {
     }
     patch_length(out, header, used);
 
-    put16(out, kEXTSST);
-    put16(out, 2);
-    put16(out, 0);
+    platform::append_le16(out, kEXTSST);
+    platform::append_le16(out, 2);
+    platform::append_le16(out, 0);
 }
 
 void TXLSWriter::prepare_sst() {

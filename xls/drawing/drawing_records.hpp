@@ -1,8 +1,8 @@
-// Numbers of the drawing layer's records: the Office drawing ("Escher") records of [MS-ODRAW] 2.2 and
-// the BIFF8 records of [MS-XLS] 2.3 that carry them, with the picture (BLIP) types.
+// Numbers of the drawing layer's records: the Office drawing ("Escher") records of [MS-ODRAW] 2.2, the
+// picture (BLIP) types and the OBJ sub-records. The BIFF8 records that carry them are numbered in
+// xls/basics/record_types.hpp with all the others.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 namespace xls::drawing_records {
@@ -39,16 +39,6 @@ inline constexpr std::uint8_t kBlipWMF = 3;
 inline constexpr std::uint8_t kBlipJPEG = 5;
 inline constexpr std::uint8_t kBlipPNG = 6;
 inline constexpr std::uint8_t kBlipDIB = 7;
-
-// [MS-XLS] BIFF8 records of a sheet's drawing.
-inline constexpr std::uint16_t kRecordNOTE = 0x001C;
-inline constexpr std::uint16_t kRecordCONTINUE = 0x003C;
-inline constexpr std::uint16_t kRecordOBJ = 0x005D;
-inline constexpr std::uint16_t kRecordMSODRAWINGGROUP = 0x00EB;
-inline constexpr std::uint16_t kRecordMSODRAWING = 0x00EC;
-inline constexpr std::uint16_t kRecordTXO = 0x01B6;
-// The most data one BIFF8 record carries.
-inline constexpr std::size_t kMaxRecordData = 8224;
 
 // OBJ common-object sub-record ([MS-XLS] 2.5.143 FtCmo) and the object types the reader keeps.
 inline constexpr std::uint16_t kFtCmo = 0x15;

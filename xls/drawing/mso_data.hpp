@@ -27,10 +27,14 @@ struct PictureRef {
     std::int32_t height = 0;
 };
 
-// One BIFF record of a sheet's drawing, written as it is.
+// One BIFF record of a sheet's drawing, whole: the record layer (xls/biff) cuts data longer than one
+// record into CONTINUE records. A TXO also carries its text and formatting runs, which the record layer
+// writes after it in CONTINUE records of their own.
 struct DrawingRecord {
     std::uint16_t type = 0;
     std::vector<std::uint8_t> data;
+    std::u16string text{};
+    std::vector<std::uint8_t> runs{};
     bool operator==(const DrawingRecord&) const = default;
 };
 
@@ -82,7 +86,7 @@ public:
     const TMSOShapeMap& ShapeMap() const { return map_; }
     // The MSODRAWINGGROUP data; empty when there are no shapes.
     std::vector<std::uint8_t> DrawingGroupData() const;
-    // MSODRAWING, OBJ, TXO, CONTINUE and NOTE records of one sheet; none when it has no shapes.
+    // MSODRAWING, OBJ, TXO and NOTE records of one sheet; none when it has no shapes.
     std::vector<DrawingRecord> SheetDrawingRecords(std::int32_t sheet) const;
 
 private:

@@ -7,6 +7,7 @@
 
 #include "platform/byte_order.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/drawing/drawing_records.hpp"
 #include "xls/drawing/mso_data.hpp"
 
@@ -155,7 +156,7 @@ DrawingRecord picture_obj(const TMSOShape& shape) {
     s.WriteWord(2);
     s.WriteWord(0x0001);
     s.WriteDWord(0);  // ftEnd
-    return record_of(dr::kRecordOBJ, s);
+    return record_of(kOBJ, s);
 }
 
 DrawingRecord comment_obj(const TMSOShape& shape) {
@@ -168,7 +169,7 @@ DrawingRecord comment_obj(const TMSOShape& shape) {
     s.WriteWord(static_cast<std::uint16_t>(kNoteStructure.size()));
     s.WriteBytes(std::span<const std::uint8_t>(kNoteStructure));
     s.WriteDWord(0);  // ftEnd
-    return record_of(dr::kRecordOBJ, s);
+    return record_of(kOBJ, s);
 }
 
 // The runs a TXO carries: a run from character 0 first and the closing run at the text length last,
@@ -190,7 +191,7 @@ std::vector<std::uint8_t> text_runs(const TMSOShapeComment& shape) {
     return runs;
 }
 
-void comment_text_records(const TMSOShapeComment& shape, std::vector<DrawingRecord>& records) {
+DrawingRecord text_object(const TMSOShapeComment& shape) {
     if (shape.Text.size() > kMaxTextLength) {
         throw std::length_error("a comment of " + std::to_string(shape.Text.size()) +
                                 " characters; at most " + std::to_string(kMaxTextLength) +
@@ -206,23 +207,7 @@ void comment_text_records(const TMSOShapeComment& shape, std::vector<DrawingReco
     txo.WriteWord(static_cast<std::uint16_t>(shape.Text.size()));
     txo.WriteWord(static_cast<std::uint16_t>(runs.size()));
     zeros(txo, 4);
-    records.push_back(record_of(dr::kRecordTXO, txo));
-    if (shape.Text.empty()) return;
-    // A text too long for one record continues in further CONTINUE records, each with its own flags byte.
-    const std::string text = utf16_to_le_bytes(shape.Text);
-    const std::size_t per_record = (dr::kMaxRecordData - 1) / 2 * 2;
-    for (std::size_t at = 0; at < text.size(); at += per_record) {
-        TEasyStream piece;
-        piece.WriteByte(0x01);
-        piece.WriteBytes(std::string_view(text).substr(at, per_record));
-        records.push_back(record_of(dr::kRecordCONTINUE, piece));
-    }
-    for (std::size_t at = 0; at < runs.size(); at += dr::kMaxRecordData) {
-        const std::size_t count = std::min(dr::kMaxRecordData, runs.size() - at);
-        records.push_back({dr::kRecordCONTINUE,
-                           {runs.begin() + static_cast<std::ptrdiff_t>(at),
-                            runs.begin() + static_cast<std::ptrdiff_t>(at + count)}});
-    }
+    return {kTXO, txo.TakeData(), shape.Text, runs};
 }
 
 DrawingRecord note(const TMSOShapeComment& shape) {
@@ -236,7 +221,7 @@ DrawingRecord note(const TMSOShapeComment& shape) {
     s.WriteBytes(utf16_to_le_bytes(shape.Author));
     // [MS-XLS] 2.4.179: one unused byte; readers such as xlrd refuse a longer tail.
     s.WriteByte(0);
-    return record_of(dr::kRecordNOTE, s);
+    return record_of(kNOTE, s);
 }
 
 }  // namespace
@@ -338,7 +323,7 @@ std::vector<DrawingRecord> TMSOData::SheetDrawingRecords(std::int32_t sheet) con
         }
         write_anchor(s, shape.Anchor);
         header(s, 0x0000, dr::kClientData, 0);
-        records.push_back(record_of(dr::kRecordMSODRAWING, s));
+        records.push_back(record_of(kMSODRAWING, s));
 
         if (shape.Kind() == ShapeKind::Image) {
             records.push_back(picture_obj(shape));
@@ -346,8 +331,8 @@ std::vector<DrawingRecord> TMSOData::SheetDrawingRecords(std::int32_t sheet) con
             records.push_back(comment_obj(shape));
             TEasyStream box;
             header(box, 0x0000, dr::kClientTextbox, 0);
-            records.push_back(record_of(dr::kRecordMSODRAWING, box));
-            comment_text_records(static_cast<const TMSOShapeComment&>(shape), records);
+            records.push_back(record_of(kMSODRAWING, box));
+            records.push_back(text_object(static_cast<const TMSOShapeComment&>(shape)));
         }
     }
     for (const TMSOShape* shape : shapes) {

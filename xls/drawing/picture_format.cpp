@@ -142,10 +142,8 @@ std::vector<std::uint8_t> zlib_stored(Bytes data) {
         const std::size_t count = std::min(kBlock, data.size() - at);
         const auto length = static_cast<std::uint16_t>(count);
         out.push_back(at + count == data.size() ? 0x01 : 0x00);  // BFINAL, BTYPE 00
-        out.push_back(static_cast<std::uint8_t>(length));
-        out.push_back(static_cast<std::uint8_t>(length >> 8));
-        out.push_back(static_cast<std::uint8_t>(~length));
-        out.push_back(static_cast<std::uint8_t>(~length >> 8));
+        platform::append_le16(out, length);
+        platform::append_le16(out, static_cast<std::uint16_t>(~length));
         out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
                    data.begin() + static_cast<std::ptrdiff_t>(at + count));
         at += count;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/byte_order.hpp"
+
 namespace xls {
 namespace {
 
@@ -27,12 +29,8 @@ std::string TFontRecord::Bytes() const {
     for (std::uint8_t b : {Bold, Italic, Underline, StrikeOut, UnderlineStyle, Script, Color}) {
         out.push_back(static_cast<char>(b));
     }
-    out.push_back(static_cast<char>(Size & 0xFF));
-    out.push_back(static_cast<char>(Size >> 8));
-    for (char16_t unit : Name) {
-        out.push_back(static_cast<char>(unit & 0xFF));
-        out.push_back(static_cast<char>(unit >> 8));
-    }
+    platform::append_le16(out, Size);
+    for (char16_t unit : Name) platform::append_le16(out, unit);
     return out;
 }
 

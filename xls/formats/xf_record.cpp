@@ -1,6 +1,8 @@
 // TXFRecord: the byte string the XF table compares.
 #include "xls/formats/xf_record.hpp"
 
+#include "platform/byte_order.hpp"
+
 namespace xls {
 namespace {
 
@@ -12,10 +14,7 @@ std::string TXFRecord::Bytes() const {
     std::string out;
     out.reserve(kXFBytes);
     auto push = [&](std::uint8_t b) { out.push_back(static_cast<char>(b)); };
-    for (std::uint16_t word : {FontIndex, FormatIndex}) {
-        push(static_cast<std::uint8_t>(word & 0xFF));
-        push(static_cast<std::uint8_t>(word >> 8));
-    }
+    for (std::uint16_t word : {FontIndex, FormatIndex}) platform::append_le16(out, word);
     for (std::uint8_t b :
          {HAlign, VAlign, Rotation, WrapText, FillPattern, PatternColor, FillColor, ExtraFlag, Indent}) {
         push(b);

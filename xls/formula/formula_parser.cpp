@@ -9,10 +9,10 @@
 #include "platform/byte_order.hpp"
 #include "platform/locale_settings.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/basics/ptg.hpp"
 #include "xls/basics/xls_error.hpp"
 #include "xls/formula/function_table.hpp"
 #include "xls/formula/operator_priority.hpp"
-#include "xls/formula/ptg.hpp"
 
 namespace xls {
 
@@ -111,8 +111,7 @@ void put_byte(std::string& out, unsigned value) {
 }
 
 void put_word(std::string& out, unsigned value) {
-    put_byte(out, value);
-    put_byte(out, value >> 8);
+    platform::append_le16(out, static_cast<std::uint16_t>(value & 0xFFFF));
 }
 
 // Row and column-with-flags of one corner; bit 15 marks a relative row, bit 14 a relative column.

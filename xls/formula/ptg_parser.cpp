@@ -8,9 +8,9 @@
 #include "platform/byte_order.hpp"
 #include "platform/locale_settings.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/basics/ptg.hpp"
 #include "xls/formula/function_table.hpp"
 #include "xls/formula/operator_priority.hpp"
-#include "xls/formula/ptg.hpp"
 #include "xls/links/cell_reference.hpp"
 
 namespace xls {

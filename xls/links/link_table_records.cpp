@@ -6,6 +6,7 @@
 #include "platform/byte_order.hpp"
 #include "xls/basics/code_page.hpp"
 #include "xls/basics/easy_stream.hpp"
+#include "xls/basics/ptg.hpp"
 #include "xls/basics/xls_error.hpp"
 #include "xls/links/link_table.hpp"
 #include "xls/links/virtual_path.hpp"
@@ -13,10 +14,6 @@
 namespace xls {
 
 namespace {
-
-constexpr std::uint8_t kPtgUnion = 0x10;
-constexpr std::uint8_t kPtgMemFunc = 0x29;
-constexpr std::uint8_t kPtgArea3d = 0x3B;
 
 constexpr std::uint16_t kNameBuiltIn = 0x0020;
 constexpr std::size_t kNameHeaderSize = 14;
@@ -167,13 +164,13 @@ void TXLSLinkTable::ReadName(std::span<const std::uint8_t> body) {
     if (options == 0 || options == kNameBuiltIn) {
         const std::size_t internal = InternalPosition();
         std::size_t at = 0;
-        if (!formula.empty() && formula[0] == kPtgMemFunc) at = 3;
+        if (!formula.empty() && formula[0] == ptg::kMemFunc) at = 3;
         std::size_t references = 0;
         bool areas_only = !formula.empty();
         while (at < formula.size()) {
-            const std::uint8_t ptg = formula[at];
-            const bool cell = ptg == 0x3A || ptg == 0x5A || ptg == 0x7A;
-            const bool area = ptg == 0x3B || ptg == 0x5B || ptg == 0x7B;
+            const std::uint8_t token_number = formula[at];
+            const bool cell = ptg::reference_form(token_number) == ptg::kRef3d;
+            const bool area = ptg::reference_form(token_number) == ptg::kArea3d;
             const std::size_t size = cell ? 7 : area ? 11 : 0;
             if (size == 0 || formula.size() - at < size) {
                 areas_only = false;
@@ -202,7 +199,7 @@ void TXLSLinkTable::ReadName(std::span<const std::uint8_t> body) {
             at += size;
             if (references >= 2) {
                 // The union operator joining this rectangle to the previous ones.
-                if (at >= formula.size() || formula[at] != kPtgUnion) {
+                if (at >= formula.size() || formula[at] != ptg::kUnion) {
                     areas_only = false;
                     break;
                 }
@@ -287,19 +284,20 @@ std::vector<std::uint8_t> TXLSLinkTable::NameBody(std::size_t name_position) {
         TEasyStream formula;
         for (std::size_t i = 0; i < name.Rects.size(); ++i) {
             const LinkRect& rect = name.Rects[i];
-            formula.WriteByte(kPtgArea3d);
+            formula.WriteByte(ptg::kArea3d);
             formula.WriteWord(static_cast<std::uint16_t>(SheetReference(internal, sheet, sheet, true)));
             formula.WriteWord(rect.first_row);
             formula.WriteWord(rect.last_row);
             formula.WriteWord(rect.first_col);
             formula.WriteWord(rect.last_col);
-            if (i >= 1) formula.WriteByte(kPtgUnion);
+            if (i >= 1) formula.WriteByte(ptg::kUnion);
         }
         tokens = formula.TakeData();
         if (name.Rects.size() >= 2) {
             const auto length = static_cast<std::uint16_t>(tokens.size());
-            tokens.insert(tokens.begin(), {kPtgMemFunc, static_cast<std::uint8_t>(length & 0xFF),
-                                           static_cast<std::uint8_t>(length >> 8)});
+            std::vector<std::uint8_t> head{ptg::kMemFunc};
+            platform::append_le16(head, length);
+            tokens.insert(tokens.begin(), head.begin(), head.end());
         }
     }
 

@@ -55,10 +55,7 @@ using WorkbookReaderFactory =
 using WorkbookWriterFactory =
     std::function<std::unique_ptr<IWorkbookWriter>(TXLSFile& file, const ProgressEvent& progress)>;
 
-// The factories the reader and writer layer registers once; empty ones unregister.
+// The factories the reader and writer layer registers (xls/biff/workbook_io.hpp); empty ones unregister.
 void register_workbook_io(WorkbookReaderFactory reader, WorkbookWriterFactory writer);
-// The same for one side only, leaving the other as it is (the reader and writer register apart).
-void register_workbook_reader(WorkbookReaderFactory reader);
-void register_workbook_writer(WorkbookWriterFactory writer);
 
 }  // namespace xls

@@ -28,14 +28,6 @@ void register_workbook_io(WorkbookReaderFactory reader, WorkbookWriterFactory wr
     workbook_io() = {std::move(reader), std::move(writer)};
 }
 
-void register_workbook_reader(WorkbookReaderFactory reader) {
-    workbook_io().reader = std::move(reader);
-}
-
-void register_workbook_writer(WorkbookWriterFactory writer) {
-    workbook_io().writer = std::move(writer);
-}
-
 TXLSFile::TXLSFile()
     : workbook_(std::make_unique<TWorkbook>(1)),
       code_page_(platform::ansi_code_page()),

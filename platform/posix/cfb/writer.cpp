@@ -50,9 +50,7 @@ void flatten(const Entry& storage, std::uint32_t storage_id, Flattened& out) {
 }
 
 void put_words(std::vector<std::uint8_t>& out, std::span<const std::uint32_t> words) {
-    const std::size_t at = out.size();
-    out.resize(at + words.size() * 4);
-    for (std::size_t i = 0; i < words.size(); ++i) store_le32(std::span(out).subspan(at + 4 * i), words[i]);
+    for (const std::uint32_t word : words) append_le32(out, word);
 }
 
 void pad_to_sector(std::vector<std::uint8_t>& out) {

@@ -1,13 +1,15 @@
 // Writes the drawing records of a small workbook for the interoperability tests: a picture and a
 // comment on sheet 0. Usage: drawing_records PICTURE OUT_PREFIX. It writes OUT_PREFIX.group (the
 // MSODRAWINGGROUP data, not yet cut into records) and OUT_PREFIX.sheet0 (the sheet's BIFF records with
-// their headers).
+// their headers, cut into CONTINUE records by the record layer).
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/byte_order.hpp"
+#include "xls/biff/continue_records.hpp"
 #include "xls/drawing/mso_data.hpp"
 
 namespace {
@@ -17,11 +19,6 @@ void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
     const std::string text(bytes.begin(), bytes.end());
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!file) throw std::runtime_error("cannot write " + path);
-}
-
-void append_le16(std::vector<std::uint8_t>& out, std::size_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
 }  // namespace
@@ -44,9 +41,11 @@ int main(int argc, char** argv) {
         write_file(std::string(argv[2]) + ".group", data.DrawingGroupData());
         std::vector<std::uint8_t> sheet;
         for (const xls::DrawingRecord& record : data.SheetDrawingRecords(0)) {
-            append_le16(sheet, record.type);
-            append_le16(sheet, record.data.size());
-            sheet.insert(sheet.end(), record.data.begin(), record.data.end());
+            xls::split_drawing_record(record, [&](std::uint16_t type, std::span<const std::uint8_t> piece) {
+                platform::append_le16(sheet, type);
+                platform::append_le16(sheet, static_cast<std::uint16_t>(piece.size()));
+                sheet.insert(sheet.end(), piece.begin(), piece.end());
+            });
         }
         write_file(std::string(argv[2]) + ".sheet0", sheet);
     } catch (const std::exception& e) {

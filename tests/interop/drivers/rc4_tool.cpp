@@ -18,11 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_order.hpp"
 #include "platform/code_page.hpp"
 #include "platform/storage.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/biff_stream.hpp"
-#include "xls/biff/rc4_encryption.hpp"
-#include "xls/biff/record_types.hpp"
+#include "xls/biff/filepass.hpp"
 #include "xls/storage/cfile.hpp"
 
 namespace {
@@ -100,14 +101,8 @@ int encrypt(const std::u16string& password, const std::string& plain_path, const
         out.Record().Assign(in.Record().Type(), in.Record().Data().Data());
         out.WriteRecord();
         if (++written == 1) {
-            xls::TEasyStream& data = out.Record().Data();
-            data.Clear();
-            for (std::uint16_t word : std::initializer_list<std::uint16_t>{1, 1, 1})
-                data.WriteWord(word);  // RC4, 1.1
-            data.WriteBytes(h.salt);
-            data.WriteBytes(h.encrypted_verifier);
-            data.WriteBytes(h.encrypted_verifier_hash);
-            out.Record().SetType(xls::kFILEPASS);
+            const std::vector<std::uint8_t> body = xls::filepass_body(h);
+            out.Record().Assign(xls::kFILEPASS, body);
             out.WriteRecord();
         } else if (written == 2) {
             out.SetKey(h.intermediate_key);
@@ -131,22 +126,17 @@ int decrypt(const std::u16string& password, const std::string& in_path, const st
     while (in.ReadRecord()) {
         const xls::TBIFFRecord& r = in.Record();
         if (r.Type() == xls::kFILEPASS) {
-            xls::TEasyStream data = r.Data();
-            data.Skip(6);
-            std::array<std::uint8_t, 16> salt{}, verifier{}, hash{};
-            if (!data.ReadBytes(salt) || !data.ReadBytes(verifier) || !data.ReadBytes(hash))
-                throw std::runtime_error("FILEPASS too short");
+            const xls::FilePass header = xls::read_filepass(r.Data().Bytes());
             xls::Rc4Key key{};
-            if (!xls::CheckPassword(password, salt, verifier, hash, key))
+            if (!xls::CheckPassword(password, header.salt, header.encrypted_verifier,
+                                    header.encrypted_verifier_hash, key))
                 throw std::runtime_error("password does not fit");
             in.SetKeyAndDecrypt(key);
             continue;
         }
         const std::size_t length = r.DataLength();
-        for (std::size_t v : {std::size_t{r.Type()}, length}) {
-            plain.push_back(static_cast<std::uint8_t>(v));
-            plain.push_back(static_cast<std::uint8_t>(v >> 8));
-        }
+        platform::append_le16(plain, r.Type());
+        platform::append_le16(plain, static_cast<std::uint16_t>(length));
         plain.insert(plain.end(), r.Data().Data().begin(), r.Data().Data().end());
     }
     if (in.Truncated()) throw std::runtime_error(in_path + " ends inside a record");

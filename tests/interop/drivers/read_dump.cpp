@@ -14,6 +14,7 @@
 #include "platform/code_page.hpp"
 #include "xls/basics/code_page.hpp"
 #include "xls/biff/reader.hpp"
+#include "xls/biff/workbook_io.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/model/sheet.hpp"
 #include "xls/model/xls_file.hpp"
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        RegisterXLSReader();
+        register_xls_workbook_io();
         TXLSFile file;
         const std::u16string password = argc == 3 ? platform::utf8_to_utf16(argv[2]) : std::u16string();
         file.Open(platform::utf8_to_utf16(argv[1]), password);

@@ -9,6 +9,7 @@
 
 #include "platform/code_page.hpp"
 #include "xls/biff/reader.hpp"
+#include "xls/biff/workbook_io.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/model/xls_file.hpp"
 
@@ -18,8 +19,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        xls::RegisterXLSReader();
-        xls::register_xls_writer();
+        xls::register_xls_workbook_io();
         xls::TXLSFile file;
         const std::u16string password = argc == 4 ? platform::utf8_to_utf16(argv[3]) : std::u16string();
         file.Open(platform::utf8_to_utf16(argv[1]), password);

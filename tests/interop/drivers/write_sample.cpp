@@ -15,6 +15,7 @@
 #include "xls/basics/code_page.hpp"
 #include "xls/basics/variant.hpp"
 #include "xls/basics/xls_error.hpp"
+#include "xls/biff/workbook_io.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/model/xls_file.hpp"
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
     const std::string kind = argv[1];
     const std::u16string out = u16(argv[2]);
     try {
-        xls::register_xls_writer();
+        xls::register_xls_workbook_io();
         xls::TXLSFile file;
         std::u16string password;
         if (kind == "rich") {

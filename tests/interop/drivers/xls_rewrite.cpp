@@ -9,6 +9,7 @@
 #include "platform/code_page.hpp"
 #include "xls/basics/code_page.hpp"
 #include "xls/biff/reader.hpp"
+#include "xls/biff/workbook_io.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/model/sheet.hpp"
 #include "xls/model/xls_file.hpp"
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        RegisterXLSReader();
+        register_xls_workbook_io();
         TXLSFile file;
         file.Open(platform::utf8_to_utf16(argv[1]));
         TSheets& sheets = file.Workbook().Sheets();

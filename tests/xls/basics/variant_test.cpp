@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/locale_settings.hpp"
+#include "support/expect_error.hpp"
 #include "xls/basics/variant.hpp"
 
 namespace {
@@ -19,12 +20,7 @@ public:
 
 template <typename F>
 void expect_variant_error(F&& call, const std::string& message) {
-    try {
-        call();
-        ADD_FAILURE() << "no EVariantError, expected: " << message;
-    } catch (const xls::EVariantError& e) {
-        EXPECT_EQ(std::string(e.what()), message);
-    }
+    EXPECT_ERROR(call(), xls::EVariantError, message);
 }
 
 TEST(Variant, DoubleToTextInTheGeneralForm) {

@@ -5,8 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "xls/basics/expect_xls_error.hpp"
+#include "support/expect_error.hpp"
 #include "xls/basics/range_check.hpp"
+#include "xls/basics/xls_error.hpp"
 
 namespace {
 

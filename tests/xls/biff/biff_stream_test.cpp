@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "hex.hpp"
 #include "memory_stream.hpp"
+#include "support/bytes.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/biff_stream.hpp"
 #include "xls/biff/rc4.hpp"
 #include "xls/biff/rc4_encryption.hpp"
-#include "xls/biff/record_types.hpp"
 #include "xls/storage/cfile.hpp"
 
 namespace xls {
@@ -37,7 +37,7 @@ std::vector<std::uint8_t> pattern(std::size_t size, std::uint8_t seed) {
 
 Rc4Key test_key() {
     Rc4Salt salt{};
-    const std::vector<std::uint8_t> bytes = test::from_hex("e8772c1d91c56a37964761b280183217");
+    const std::vector<std::uint8_t> bytes = test_support::from_hex("e8772c1d91c56a37964761b280183217");
     std::copy(bytes.begin(), bytes.end(), salt.begin());
     return derive_intermediate_key(u"password1", salt);
 }
@@ -156,7 +156,7 @@ std::vector<Rec> fixture_records() {
     std::vector<std::uint8_t> filepass = {0x01, 0x00, 0x01, 0x00, 0x01, 0x00};
     for (const char* hex : {"e8772c1d91c56a37964761b280183217", "c9e997d454973d310bb1ba701426837e",
                             "b1de178f07e989c44dae5e4cf96ac407"}) {
-        const std::vector<std::uint8_t> part = test::from_hex(hex);
+        const std::vector<std::uint8_t> part = test_support::from_hex(hex);
         filepass.insert(filepass.end(), part.begin(), part.end());
     }
     std::vector<std::uint8_t> long_data(1500);
@@ -361,10 +361,8 @@ TEST(BIFFStream, EncryptionKeepsHeadersAndBoundsheetPositionInClear) {
     std::vector<std::size_t> header_at;
     for (const Rec& r : records) {
         header_at.push_back(plain.size());
-        plain.push_back(static_cast<std::uint8_t>(r.type));
-        plain.push_back(static_cast<std::uint8_t>(r.type >> 8));
-        plain.push_back(static_cast<std::uint8_t>(r.data.size()));
-        plain.push_back(static_cast<std::uint8_t>(r.data.size() >> 8));
+        platform::append_le16(plain, r.type);
+        platform::append_le16(plain, static_cast<std::uint16_t>(r.data.size()));
         plain.insert(plain.end(), r.data.begin(), r.data.end());
     }
     const std::size_t blocks = (plain.size() + 1023) / 1024;

@@ -3,7 +3,7 @@
 // font colours and shrink-to-fit; each read from a crafted stream, saved and read back.
 #include <gtest/gtest.h>
 
-#include "tests/xls/biff/failure.hpp"
+#include "support/expect_error.hpp"
 #include "tests/xls/biff/reader_support.hpp"
 #include "tests/xls/biff/writer_support.hpp"
 #include "xls/basics/variant.hpp"
@@ -225,7 +225,7 @@ TEST(Fidelity, LargeMergedAreasReadWhenTheFileCouldHoldTheirCells) {
             ASSERT_EQ(sheet.Ranges().Count(), 1);
             EXPECT_TRUE(sheet.Ranges().Items(0).Merged());
         } else {
-            EXPECT_PLAIN_ERROR(
+            EXPECT_RUNTIME_ERROR(
                 read_stream(file, b.bytes()),
                 "Error: merged areas and hyperlinks of the file cover more than 4194304 cells");
         }

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "hex.hpp"
+#include "support/bytes.hpp"
 #include "xls/biff/md5.hpp"
 #include "xls/biff/rc4.hpp"
 
 namespace xls {
 namespace {
 
-using test::bytes_of;
-using test::from_hex;
-using test::to_hex;
+using test_support::ascii;
+using test_support::from_hex;
+using test_support::to_hex;
 
 TEST(Md5, Rfc1321TestSuite) {
     struct Case {
@@ -31,7 +31,7 @@ TEST(Md5, Rfc1321TestSuite) {
              {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
               "57edf4a22be3c955ac49da2e2107b67a"}}) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(to_hex(md5(bytes_of(c.message))), c.digest);
+        EXPECT_EQ(to_hex(md5(ascii(c.message))), c.digest);
     }
 }
 
@@ -51,7 +51,7 @@ TEST(Md5, PaddingAroundBlockBoundaries) {
                                                      {128, "e510683b3f5ffe4093d021808bc6ff70"},
                                                      {1000, "cabe45dcc9ae5b66ba86600cca6b8ba8"}}) {
         SCOPED_TRACE(c.length);
-        const std::vector<std::uint8_t> message = bytes_of(std::string(c.length, 'a'));
+        const std::vector<std::uint8_t> message = ascii(std::string(c.length, 'a'));
         EXPECT_EQ(to_hex(md5(message)), c.digest);
         // The same message fed in uneven pieces, crossing the buffered block at every offset.
         Md5 hash;
@@ -63,7 +63,7 @@ TEST(Md5, PaddingAroundBlockBoundaries) {
 
 TEST(Md5, StartsOverAfterFinish) {
     Md5 hash;
-    hash.update(bytes_of("abc"));
+    hash.update(ascii("abc"));
     hash.finish();
     EXPECT_EQ(to_hex(hash.finish()), "d41d8cd98f00b204e9800998ecf8427e");
 }
@@ -79,10 +79,10 @@ TEST(Rc4, ClassicVectors) {
                                      {"Wiki", "pedia", "1021bf0420"},
                                      {"Secret", "Attack at dawn", "45a01f645fc35b383552544b9bf5"}}) {
         SCOPED_TRACE(c.key);
-        std::vector<std::uint8_t> data = bytes_of(c.plaintext);
-        Rc4(bytes_of(c.key)).apply(data);
+        std::vector<std::uint8_t> data = ascii(c.plaintext);
+        Rc4(ascii(c.key)).apply(data);
         EXPECT_EQ(to_hex(data), c.ciphertext);
-        Rc4(bytes_of(c.key)).apply(data);  // the same key stream decrypts
+        Rc4(ascii(c.key)).apply(data);  // the same key stream decrypts
         EXPECT_EQ(std::string(data.begin(), data.end()), c.plaintext);
     }
 }

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "failure.hpp"
-#include "hex.hpp"
+#include "support/bytes.hpp"
+#include "support/expect_error.hpp"
 #include "xls/biff/md5.hpp"
 #include "xls/biff/rc4.hpp"
 #include "xls/biff/rc4_encryption.hpp"
@@ -14,8 +14,8 @@
 namespace xls {
 namespace {
 
-using test::from_hex;
-using test::to_hex;
+using test_support::from_hex;
+using test_support::to_hex;
 
 template <std::size_t N>
 std::array<std::uint8_t, N> array_of(std::string_view hex) {
@@ -111,12 +111,12 @@ TEST(Rc4Encryption, RandomSaltDiffersPerHeader) {
 TEST(Rc4Encryption, PasswordOfSixteenCharactersIsRefused) {
     const std::u16string sixteen(16, u'x');
     const std::string message = "File protection password must have 0-15 characters.";
-    EXPECT_PLAIN_ERROR(MakeEncryptionHeader(sixteen), message);
-    EXPECT_PLAIN_ERROR(MakeEncryptionHeader(sixteen, kSalt), message);
-    EXPECT_PLAIN_ERROR(derive_intermediate_key(sixteen, kSalt), message);
+    EXPECT_RUNTIME_ERROR(MakeEncryptionHeader(sixteen), message);
+    EXPECT_RUNTIME_ERROR(MakeEncryptionHeader(sixteen, kSalt), message);
+    EXPECT_RUNTIME_ERROR(derive_intermediate_key(sixteen, kSalt), message);
     Rc4Key key{};
-    EXPECT_PLAIN_ERROR(CheckPassword(sixteen, kSalt, kEncryptedVerifier, kEncryptedVerifierHash, key),
-                       message);
+    EXPECT_RUNTIME_ERROR(CheckPassword(sixteen, kSalt, kEncryptedVerifier, kEncryptedVerifierHash, key),
+                         message);
     EXPECT_NO_THROW(MakeEncryptionHeader(std::u16string(15, u'x')));
     EXPECT_NO_THROW(MakeEncryptionHeader(u""));
 }

@@ -2,9 +2,10 @@
 // other ways a read ends: a workbook stream of another name, a truncated stream, hostile ranges.
 #include <gtest/gtest.h>
 
-#include "failure.hpp"
 #include "memory_stream.hpp"
 #include "reader_support.hpp"
+#include "support/expect_error.hpp"
+#include "xls/basics/xls_error.hpp"
 #include "xls/biff/biff_stream.hpp"
 #include "xls/biff/rc4_encryption.hpp"
 #include "xls/model/sheet.hpp"
@@ -70,8 +71,8 @@ TEST(ReaderProtection, DefaultPasswordNeedsNoPassword) {
 TEST(ReaderProtection, WrongOrMissingPasswordIsRefused) {
     TXLSFile file;
     for (std::u16string_view password : {u"", u"Secret", u"secret "}) {
-        EXPECT_PLAIN_ERROR(test::read_stream(file, encrypted_workbook(u"secret"), password),
-                           "Error: file is protected, and password is invalid!");
+        EXPECT_RUNTIME_ERROR(test::read_stream(file, encrypted_workbook(u"secret"), password),
+                             "Error: file is protected, and password is invalid!");
     }
 }
 
@@ -94,7 +95,7 @@ TEST(ReaderProtection, OtherKindsOfProtectionAreRefused) {
         StreamBuilder b;
         b.Bof(5).Record(kFILEPASS, c.filepass).Sheet("S").Eof();
         TXLSFile file;
-        EXPECT_PLAIN_ERROR(test::read_stream(file, b.bytes()), c.message);
+        EXPECT_RUNTIME_ERROR(test::read_stream(file, b.bytes()), c.message);
     }
 }
 
@@ -121,9 +122,9 @@ TEST(ReaderFailures, StreamEndingInsideARecordIsRefused) {
     auto stream = StreamBuilder::OneSheet({}, {{kNUMBER, cat({cell_header(0, 0, 0), test::f64(1)})}}).bytes();
     stream.resize(stream.size() - 10);  // inside the NUMBER record
     TXLSFile file;
-    EXPECT_PLAIN_ERROR(test::read_stream(file, stream),
-                       "Error: the workbook stream ends inside a record (stream of " +
-                           std::to_string(stream.size()) + " bytes)");
+    EXPECT_RUNTIME_ERROR(test::read_stream(file, stream),
+                         "Error: the workbook stream ends inside a record (stream of " +
+                             std::to_string(stream.size()) + " bytes)");
     // Zero padding after the last EOF ends the read quietly.
     auto padded = StreamBuilder::OneSheet({}, {}).bytes();
     padded.resize(padded.size() + 300, 0);
@@ -136,8 +137,8 @@ TEST(ReaderFailures, RangesOverTooManyCellsAreRefused) {
     const Bytes whole_sheet = cat({le16(0), le16(0xFFFF), le16(0), le16(0xFF)});
     const auto stream = StreamBuilder::OneSheet({}, {{kMERGEDCELLS, cat({le16(1), whole_sheet})}});
     TXLSFile file;
-    EXPECT_PLAIN_ERROR(test::read_stream(file, stream.bytes()),
-                       "Error: merged areas and hyperlinks of the file cover more than 4194304 cells");
+    EXPECT_RUNTIME_ERROR(test::read_stream(file, stream.bytes()),
+                         "Error: merged areas and hyperlinks of the file cover more than 4194304 cells");
 }
 
 TEST(ReaderFailures, DuplicateSheetNameEndsTheRead) {

@@ -7,6 +7,7 @@
 
 #include "reader_support.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/biff/workbook_io.hpp"
 #include "xls/model/sheet.hpp"
 #include "xls/model/size_units.hpp"
 
@@ -233,7 +234,7 @@ TEST(ReaderSheet, DamagedHyperlinksAreRefused) {
 }
 
 TEST(ReaderOpen, OpenSetsLoadedOnlyAfterASuccessfulRead) {
-    RegisterXLSReader();
+    register_xls_workbook_io();
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ks6_reader_open";
     std::filesystem::create_directories(dir);
     auto write = [&](const char* name, const Bytes& stream) {

@@ -2,7 +2,6 @@
 // document in memory and read back with TXLSReader.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -10,47 +9,25 @@
 #include <string_view>
 #include <vector>
 
+#include "support/bytes.hpp"
+#include "support/expect_error.hpp"
 #include "xls/basics/easy_stream.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/basics/xls_error.hpp"
 #include "xls/biff/reader.hpp"
-#include "xls/biff/record_types.hpp"
 #include "xls/formats/format_records.hpp"
 #include "xls/model/xls_file.hpp"
 #include "xls/storage/cfile.hpp"
 
 namespace xls::test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes le16(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
-}
-inline Bytes le32(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-}
-inline Bytes f64(double v) {
-    const auto bits = std::bit_cast<std::uint64_t>(v);
-    Bytes out;
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
-    return out;
-}
-inline Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-inline Bytes ascii(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
-inline Bytes utf16le(std::u16string_view text) {
-    Bytes out;
-    for (char16_t unit : text) {
-        out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-        out.push_back(static_cast<std::uint8_t>(unit >> 8));
-    }
-    return out;
-}
+using test_support::ascii;
+using test_support::Bytes;
+using test_support::cat;
+using test_support::f64;
+using test_support::le16;
+using test_support::le32;
+using test_support::utf16le;
 
 // A workbook stream, record by record.
 class StreamBuilder {
@@ -109,17 +86,5 @@ inline void read_stream(TXLSFile& file, const Bytes& stream, std::u16string_view
     TXLSReader reader(file, {});
     reader.ReadDocument(*document, password, options);
 }
-
-// Runs statement and checks it raised EXLSError with that code and message.
-#define EXPECT_XLS_ERROR(statement, code, message)                  \
-    do {                                                            \
-        try {                                                       \
-            statement;                                              \
-            ADD_FAILURE() << "no exception from " #statement;       \
-        } catch (const ::xls::EXLSError& e) {                       \
-            EXPECT_EQ(int(e.Code()), code);                         \
-            EXPECT_EQ(std::string(e.what()), std::string(message)); \
-        }                                                           \
-    } while (false)
 
 }  // namespace xls::test

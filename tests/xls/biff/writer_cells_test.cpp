@@ -158,10 +158,7 @@ TEST_F(WriterCells, FormulaCachedResults) {
         } else {
             ASSERT_EQ(records[formula + 1].type, kSTRING);
             Bytes expected{static_cast<std::uint8_t>(c.string.size()), 0x00, 0x01};
-            for (char16_t ch : c.string) {
-                expected.push_back(static_cast<std::uint8_t>(ch));
-                expected.push_back(static_cast<std::uint8_t>(ch >> 8));
-            }
+            for (char16_t ch : c.string) platform::append_le16(expected, ch);
             EXPECT_EQ(records[formula + 1].data, expected);
         }
     }
@@ -322,13 +319,8 @@ Bytes bitmap(std::int32_t width, std::int32_t height) {
     const std::uint32_t stride = static_cast<std::uint32_t>((width * 3 + 3) / 4 * 4);
     const std::uint32_t pixels = stride * static_cast<std::uint32_t>(height);
     Bytes out{'B', 'M'};
-    const auto put32 = [&out](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    const auto put16 = [&out](std::uint16_t v) {
-        out.push_back(static_cast<std::uint8_t>(v));
-        out.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
+    const auto put32 = [&out](std::uint32_t v) { platform::append_le32(out, v); };
+    const auto put16 = [&out](std::uint16_t v) { platform::append_le16(out, v); };
     put32(54 + pixels);
     put32(0);
     put32(54);

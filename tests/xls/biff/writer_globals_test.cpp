@@ -8,6 +8,7 @@
 #include "tests/xls/biff/writer_support.hpp"
 #include "xls/basics/variant.hpp"
 #include "xls/basics/xls_error.hpp"
+#include "xls/biff/workbook_io.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/formats/format_records.hpp"
 
@@ -290,7 +291,7 @@ TEST(WriterGlobals, ProgressRunsFromZeroToOneOncePerCell) {
 }
 
 TEST(WriterGlobals, SaveThroughTheFileObject) {
-    register_xls_writer();
+    register_xls_workbook_io();
     TXLSFile file;
     file.Workbook().Sheets().Items(0).Cells().Cell(0, 0).SetValue(Variant::FromInteger(5));
     TempXls plain;
@@ -299,7 +300,7 @@ TEST(WriterGlobals, SaveThroughTheFileObject) {
     file.Save(encrypted.Name(), u"Пароль");
     EXPECT_EQ(of_type(read_records(plain.Name()), kFILEPASS).size(), 0u);
     EXPECT_EQ(of_type(read_records(encrypted.Name(), u"Пароль"), kNUMBER).size(), 1u);
-    register_workbook_writer(nullptr);
+    register_workbook_io(nullptr, nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tests/xls/biff/reader_support.hpp"
 #include "tests/xls/biff/writer_support.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/biff/workbook_io.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/formats/format_records.hpp"
 #include "xls/model/sheet.hpp"
@@ -22,12 +23,10 @@ class WriterLimits : public ::testing::Test {
 protected:
     WriterLimits() {
         set_library_code_page(1251);
-        register_xls_writer();
-        RegisterXLSReader();
+        register_xls_workbook_io();
     }
     ~WriterLimits() override {
-        register_workbook_writer(nullptr);
-        register_workbook_reader(nullptr);
+        register_workbook_io(nullptr, nullptr);
         reset_library_state();
     }
 };

@@ -13,9 +13,9 @@
 
 #include "platform/byte_order.hpp"
 #include "platform/code_page.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/biff_stream.hpp"
-#include "xls/biff/rc4_encryption.hpp"
-#include "xls/biff/record_types.hpp"
+#include "xls/biff/filepass.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/model/xls_file.hpp"
 #include "xls/storage/cfile.hpp"
@@ -76,14 +76,10 @@ inline std::vector<WrittenRecord> read_records(const std::u16string& file_name,
         records.push_back({record.Type(), Bytes(bytes.begin(), bytes.end()), offset});
         offset += 4 + static_cast<std::uint32_t>(bytes.size());
         if (record.Type() == kFILEPASS && !password.empty()) {
-            Rc4Salt salt{};
-            std::array<std::uint8_t, 16> verifier{};
-            std::array<std::uint8_t, 16> hash{};
-            std::copy_n(bytes.begin() + 6, 16, salt.begin());
-            std::copy_n(bytes.begin() + 22, 16, verifier.begin());
-            std::copy_n(bytes.begin() + 38, 16, hash.begin());
+            const FilePass header = read_filepass(bytes);
             Rc4Key key{};
-            if (!CheckPassword(password, salt, verifier, hash, key)) {
+            if (!CheckPassword(password, header.salt, header.encrypted_verifier,
+                               header.encrypted_verifier_hash, key)) {
                 ADD_FAILURE() << "the password does not open the file";
                 return records;
             }

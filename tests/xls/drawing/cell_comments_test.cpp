@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/text_metrics.hpp"
-#include "xls/basics/expect_xls_error.hpp"
+#include "support/expect_error.hpp"
+#include "xls/basics/xls_error.hpp"
 #include "xls/drawing/cell_comments.hpp"
 #include "xls/model/sheet.hpp"
 #include "xls/model/sheets.hpp"

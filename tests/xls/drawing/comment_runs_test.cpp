@@ -2,23 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "drawing_test_util.hpp"
-#include "xls/basics/expect_xls_error.hpp"
+#include "support/expect_error.hpp"
+#include "xls/basics/xls_error.hpp"
 #include "xls/drawing/comment_runs.hpp"
 
 namespace {
 
 using drawing_test::Bytes;
 using drawing_test::cat;
+using drawing_test::le16;
 
 Bytes run(std::uint16_t character, std::uint16_t font) {
-    return {static_cast<std::uint8_t>(character),
-            static_cast<std::uint8_t>(character >> 8),
-            static_cast<std::uint8_t>(font),
-            static_cast<std::uint8_t>(font >> 8),
-            0,
-            0,
-            0,
-            0};
+    return cat({le16(character), le16(font), Bytes(4, 0)});
 }
 
 // A table with fonts at positions 0..5, each distinct.

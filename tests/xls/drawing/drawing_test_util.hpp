@@ -1,4 +1,4 @@
-// Helpers of the drawing tests: byte arrays, fixture files and exceptions asserted by their text.
+// Helpers of the drawing tests: fixture files; bytes and failures come from tests/support.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,15 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "support/bytes.hpp"
+#include "support/expect_error.hpp"
+
 namespace drawing_test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
+using test_support::Bytes;
+using test_support::cat;
+using test_support::le16;
 
 inline Bytes fixture(const std::string& name) {
     std::ifstream file(std::string(KS6_TEST_DATA) + "/drawing/" + name, std::ios::binary);
@@ -32,14 +31,3 @@ inline std::string fixture_path(const std::string& name) {
 }
 
 }  // namespace drawing_test
-
-// The statement raises std::runtime_error (and nothing more specific) with exactly that message.
-#define EXPECT_RUNTIME_ERROR(statement, expected_message)                      \
-    do {                                                                       \
-        try {                                                                  \
-            statement;                                                         \
-            ADD_FAILURE() << "no exception from " #statement;                  \
-        } catch (const std::runtime_error& runtime_error_) {                   \
-            EXPECT_EQ(std::string(runtime_error_.what()), (expected_message)); \
-        }                                                                      \
-    } while (false)

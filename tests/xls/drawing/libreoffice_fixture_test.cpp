@@ -7,6 +7,7 @@
 
 #include "drawing_test_util.hpp"
 #include "platform/byte_order.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/basics/xls_error.hpp"
 #include "xls/drawing/drawing_records.hpp"
 #include "xls/drawing/mso_data.hpp"
@@ -38,42 +39,41 @@ std::vector<Record> records_of(const Bytes& stream) {
 // The reader's dispatch: the drawing group with its continuations; per sheet MSODRAWING, OBJ, the TXO
 // with the CONTINUE records of its text and runs, and NOTE.
 void read_drawings(xls::TMSOData& data, const std::vector<Record>& records) {
-    constexpr std::uint16_t kBOF = 0x0809;
     std::int32_t sheet = -1;
     int text_part = 0;
     Bytes group;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const Record& r = records[i];
-        if (r.type != dr::kRecordCONTINUE) text_part = 0;
+        if (r.type != xls::kCONTINUE) text_part = 0;
         switch (r.type) {
-            case kBOF:
+            case xls::kBOF:
                 ++sheet;
                 break;
-            case dr::kRecordMSODRAWINGGROUP:
+            case xls::kMSODRAWINGGROUP:
                 group = r.data;
-                while (i + 1 < records.size() && (records[i + 1].type == dr::kRecordCONTINUE ||
-                                                  records[i + 1].type == dr::kRecordMSODRAWINGGROUP)) {
+                while (i + 1 < records.size() && (records[i + 1].type == xls::kCONTINUE ||
+                                                  records[i + 1].type == xls::kMSODRAWINGGROUP)) {
                     ++i;
                     group.insert(group.end(), records[i].data.begin(), records[i].data.end());
                 }
                 data.ReadDrawingGroup(group);
                 break;
-            case dr::kRecordMSODRAWING:
+            case xls::kMSODRAWING:
                 data.ReadDrawing(r.data, sheet - 1);
                 break;
-            case dr::kRecordOBJ:
+            case xls::kOBJ:
                 data.ReadObj(r.data);
                 break;
-            case dr::kRecordTXO:
+            case xls::kTXO:
                 data.ReadTextPart(r.data, 0);
                 text_part = 1;
                 break;
-            case dr::kRecordCONTINUE:
+            case xls::kCONTINUE:
                 if (text_part == 0) break;
                 data.ReadTextPart(r.data, text_part);
                 text_part = data.TextPartPending() ? 2 : 0;
                 break;
-            case dr::kRecordNOTE:
+            case xls::kNOTE:
                 data.ReadNote(r.data, sheet - 1);
                 break;
             default:
@@ -122,8 +122,7 @@ TEST(LibreOfficeDrawing, EveryTruncatedRecordIsReadOrRefusedAsDrawingError) {
     const std::vector<Record> records =
         records_of(drawing_test::fixture("libreoffice_comment_picture_rectangle_textbox.biff"));
     const std::vector<std::uint16_t> drawing_types{
-        dr::kRecordMSODRAWINGGROUP, dr::kRecordMSODRAWING, dr::kRecordOBJ, dr::kRecordTXO,
-        dr::kRecordCONTINUE,        dr::kRecordNOTE};
+        xls::kMSODRAWINGGROUP, xls::kMSODRAWING, xls::kOBJ, xls::kTXO, xls::kCONTINUE, xls::kNOTE};
     int refused = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (std::find(drawing_types.begin(), drawing_types.end(), records[i].type) == drawing_types.end())

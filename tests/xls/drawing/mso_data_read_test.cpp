@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "drawing_test_util.hpp"
-#include "xls/basics/expect_xls_error.hpp"
+#include "support/expect_error.hpp"
+#include "xls/basics/xls_error.hpp"
 #include "xls/drawing/drawing_records.hpp"
 #include "xls/drawing/mso_data.hpp"
 
@@ -16,22 +17,11 @@ namespace dr = xls::drawing_records;
 
 constexpr const char* kDrawingError = "Invalid data. Error in drawing stream.";
 
-Bytes header(std::uint16_t version_instance, std::uint16_t type, std::uint32_t length) {
-    return {static_cast<std::uint8_t>(version_instance),
-            static_cast<std::uint8_t>(version_instance >> 8),
-            static_cast<std::uint8_t>(type),
-            static_cast<std::uint8_t>(type >> 8),
-            static_cast<std::uint8_t>(length),
-            static_cast<std::uint8_t>(length >> 8),
-            static_cast<std::uint8_t>(length >> 16),
-            static_cast<std::uint8_t>(length >> 24)};
-}
+using test_support::le16;
+using test_support::le32;
 
-Bytes le16(std::uint16_t v) {
-    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
-}
-Bytes le32(std::uint32_t v) {
-    return cat({le16(static_cast<std::uint16_t>(v)), le16(static_cast<std::uint16_t>(v >> 16))});
+Bytes header(std::uint16_t version_instance, std::uint16_t type, std::uint32_t length) {
+    return cat({le16(version_instance), le16(type), le32(length)});
 }
 
 // An FBSE entry of a type with an embedded BLIP record of the given instance and body.

@@ -4,7 +4,9 @@
 
 #include "drawing_test_util.hpp"
 #include "platform/byte_order.hpp"
-#include "xls/basics/expect_xls_error.hpp"
+#include "support/expect_error.hpp"
+#include "xls/basics/record_types.hpp"
+#include "xls/basics/xls_error.hpp"
 #include "xls/drawing/drawing_records.hpp"
 #include "xls/drawing/mso_data.hpp"
 
@@ -12,6 +14,7 @@ namespace {
 
 using drawing_test::Bytes;
 using drawing_test::cat;
+using drawing_test::le16;
 using xls::DrawingRecord;
 using xls::TMSOData;
 namespace dr = xls::drawing_records;
@@ -23,36 +26,30 @@ std::vector<std::uint16_t> types_of(const std::vector<DrawingRecord>& records) {
 }
 
 Bytes run(std::uint16_t character, std::uint16_t font) {
-    return {static_cast<std::uint8_t>(character),
-            static_cast<std::uint8_t>(character >> 8),
-            static_cast<std::uint8_t>(font),
-            static_cast<std::uint8_t>(font >> 8),
-            0,
-            0,
-            0,
-            0};
+    return cat({le16(character), le16(font), Bytes(4, 0)});
 }
 
-// Feeds a sheet's records to a reader as the workbook reader dispatches them.
+// Feeds a sheet's records to a reader as the workbook reader dispatches them; a TXO's text and runs
+// come whole, each as the one CONTINUE record that holds them when they are short.
 void read_back(TMSOData& reader, const std::vector<DrawingRecord>& records, std::int32_t sheet) {
-    int text_part = 0;
     for (const DrawingRecord& r : records) {
         switch (r.type) {
-            case dr::kRecordMSODRAWING:
+            case xls::kMSODRAWING:
                 reader.ReadDrawing(r.data, sheet);
                 break;
-            case dr::kRecordOBJ:
+            case xls::kOBJ:
                 reader.ReadObj(r.data);
                 break;
-            case dr::kRecordTXO:
+            case xls::kTXO: {
                 reader.ReadTextPart(r.data, 0);
-                text_part = 1;
+                if (r.text.empty()) break;
+                Bytes text{0x01};
+                for (const char16_t c : r.text) platform::append_le16(text, c);
+                reader.ReadTextPart(text, 1);
+                reader.ReadTextPart(r.runs, 2);
                 break;
-            case dr::kRecordCONTINUE:
-                reader.ReadTextPart(r.data, text_part);
-                text_part = 2;
-                break;
-            case dr::kRecordNOTE:
+            }
+            case xls::kNOTE:
                 reader.ReadNote(r.data, sheet);
                 break;
             default:
@@ -122,7 +119,7 @@ TEST(MSODataWrite, PictureNameIsItsFileNameInUtf16) {
     EXPECT_EQ(platform::load_le32(fopt.subspan(16)), expected_name.size());
 }
 
-TEST(MSODataWrite, LongCommentTextIsSplitOverContinueRecordsAndReadsBack) {
+TEST(MSODataWrite, LongCommentTextComesWholeInItsTextObjectAndReadsBack) {
     std::u16string text(5000, u'Ж');
     text[4110] = u'x';
     text[4111] = u'y';
@@ -131,15 +128,11 @@ TEST(MSODataWrite, LongCommentTextIsSplitOverContinueRecordsAndReadsBack) {
     data.AddCommentShape(0, 4, 2, {}, text, u"Автор", runs);
     data.AssignShapeIds();
     const std::vector<DrawingRecord> records = data.SheetDrawingRecords(0);
-    EXPECT_EQ(types_of(records),
-              (std::vector<std::uint16_t>{dr::kRecordMSODRAWING, dr::kRecordOBJ, dr::kRecordMSODRAWING,
-                                          dr::kRecordTXO, dr::kRecordCONTINUE, dr::kRecordCONTINUE,
-                                          dr::kRecordCONTINUE, dr::kRecordNOTE}));
-    for (const DrawingRecord& r : records) EXPECT_LE(r.data.size(), dr::kMaxRecordData);
-    EXPECT_EQ(records[4].data.size(), 1u + 2 * 4111);
-    EXPECT_EQ(records[5].data.size(), 1u + 2 * (5000 - 4111));
-    EXPECT_EQ(records[5].data[0], 0x01);
-    EXPECT_EQ(records[6].data, runs);
+    // The record layer cuts the text into CONTINUE records (tests/xls/biff/continue_records_test.cpp).
+    EXPECT_EQ(types_of(records), (std::vector<std::uint16_t>{xls::kMSODRAWING, xls::kOBJ, xls::kMSODRAWING,
+                                                             xls::kTXO, xls::kNOTE}));
+    EXPECT_EQ(records[3].text, text);
+    EXPECT_EQ(records[3].runs, runs);
 
     TMSOData reader;
     read_back(reader, records, 0);
@@ -173,8 +166,8 @@ TEST(MSODataWrite, TextObjectRunsAlwaysStartAtZeroAndClose) {
         data.AddCommentShape(0, 0, 0, {}, u"abc", u"", c.given);
         data.AssignShapeIds();
         const std::vector<DrawingRecord> records = data.SheetDrawingRecords(0);
-        ASSERT_EQ(records.size(), 7u);
-        EXPECT_EQ(records[5].data, c.written);
+        ASSERT_EQ(records.size(), 5u);
+        EXPECT_EQ(records[3].runs, c.written);
         EXPECT_EQ(platform::load_le16(std::span(records[3].data).subspan(12)), c.written.size());
     }
 }
@@ -184,11 +177,12 @@ TEST(MSODataWrite, EmptyCommentTextHasNoContinueRecords) {
     data.AddCommentShape(0, 1, 1, {}, u"", u"Ann", run(0, 0));
     data.AssignShapeIds();
     const std::vector<DrawingRecord> records = data.SheetDrawingRecords(0);
-    EXPECT_EQ(types_of(records),
-              (std::vector<std::uint16_t>{dr::kRecordMSODRAWING, dr::kRecordOBJ, dr::kRecordMSODRAWING,
-                                          dr::kRecordTXO, dr::kRecordNOTE}));
+    EXPECT_EQ(types_of(records), (std::vector<std::uint16_t>{xls::kMSODRAWING, xls::kOBJ, xls::kMSODRAWING,
+                                                             xls::kTXO, xls::kNOTE}));
     EXPECT_EQ(platform::load_le16(std::span(records[3].data).subspan(10)), 0);  // characters
     EXPECT_EQ(platform::load_le16(std::span(records[3].data).subspan(12)), 0);  // run bytes
+    EXPECT_TRUE(records[3].text.empty());
+    EXPECT_TRUE(records[3].runs.empty());
     TMSOData reader;
     read_back(reader, records, 0);
     reader.FinishRead();

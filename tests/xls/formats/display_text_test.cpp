@@ -150,9 +150,9 @@ TEST(DisplayText, FractionTextChoosesTheSmallestBestDenominator) {
 
 TEST(DisplayText, DenominatorThatIsNotANumberRaises) {
     xls_test::SettingsGuard guard;
-    EXPECT_RAISES(xls::fraction_text(u"x8", 0.5), xls::EConvertError, "'x8' is not a valid integer value");
-    EXPECT_RAISES(FormatValue(number(1.5), 0, u"# ?/ab"), xls::EConvertError,
-                  "'ab' is not a valid integer value");
+    EXPECT_ERROR(xls::fraction_text(u"x8", 0.5), xls::EConvertError, "'x8' is not a valid integer value");
+    EXPECT_ERROR(FormatValue(number(1.5), 0, u"# ?/ab"), xls::EConvertError,
+                 "'ab' is not a valid integer value");
 }
 
 TEST(DisplayText, Dates) {

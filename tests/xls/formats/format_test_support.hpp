@@ -1,4 +1,4 @@
-// Helpers of the format tests: exceptions asserted by type and exact text, byte arrays, and guards
+// Helpers of the format tests: byte arrays (tests/support), and guards
 // that restore the process-wide palette, locale settings and screen density.
 #pragma once
 
@@ -10,33 +10,14 @@
 
 #include "platform/locale_settings.hpp"
 #include "platform/text_metrics.hpp"
+#include "support/bytes.hpp"
+#include "support/expect_error.hpp"
 #include "xls/formats/palette.hpp"
-
-// The statement raises exactly this exception type with this text.
-#define EXPECT_RAISES(statement, ExceptionType, expected_message)                  \
-    do {                                                                           \
-        try {                                                                      \
-            statement;                                                             \
-            ADD_FAILURE() << "no " #ExceptionType " from " #statement;             \
-        } catch (const ExceptionType& raised_) {                                   \
-            EXPECT_EQ(std::string(raised_.what()), std::string(expected_message)); \
-        }                                                                          \
-    } while (false)
 
 namespace xls_test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline std::string hex(const Bytes& bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        if (!out.empty()) out += ' ';
-        out += kDigits[b >> 4];
-        out += kDigits[b & 0xF];
-    }
-    return out;
-}
+using test_support::Bytes;
+using test_support::hex;
 
 // Restores the shared palette when a test has changed it.
 struct PaletteGuard {

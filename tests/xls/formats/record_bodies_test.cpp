@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "format_test_support.hpp"
-#include "xls/basics/expect_xls_error.hpp"
+#include "support/expect_error.hpp"
+#include "xls/basics/xls_error.hpp"
 #include "xls/formats/format_error.hpp"
 #include "xls/formats/format_records.hpp"
 #include "xls/formats/virtual_font_table.hpp"
@@ -158,7 +159,7 @@ TEST(FontBody, ShortBodiesRaise) {
               "FONT record body of 15 bytes ends before its string flags (16 bytes needed)"},
              {with_name, "FONT record body of 25 bytes ends before its name (26 bytes needed)"}}) {
         SCOPED_TRACE(c.message);
-        EXPECT_RAISES(TVirtualFontTable::Decode(c.body), FormatRecordError, c.message);
+        EXPECT_ERROR(TVirtualFontTable::Decode(c.body), FormatRecordError, c.message);
     }
 }
 
@@ -229,8 +230,8 @@ TEST(XFBody, StyleXFAndExtraFlag) {
 }
 
 TEST(XFBody, BadRecordsRaise) {
-    EXPECT_RAISES(TVirtualXFTable::Decode(Bytes(18)), FormatRecordError,
-                  "XF record body of 18 bytes is shorter than 19 bytes");
+    EXPECT_ERROR(TVirtualXFTable::Decode(Bytes(18)), FormatRecordError,
+                 "XF record body of 18 bytes is shorter than 19 bytes");
     Bytes nineteen(kFormattedXF.begin(), kFormattedXF.end() - 1);  // the background's high bits read as 0
     EXPECT_EQ(TVirtualXFTable::Decode(nineteen).FillColor, xls::index_to_colour(0x0680 >> 7 & 0x01));
 
@@ -333,13 +334,13 @@ TEST(FormatBody, EightBitStringsUseTheLibraryCodePage) {
 }
 
 TEST(FormatBody, BadBodiesRaise) {
-    EXPECT_RAISES(xls::decode_format_body(Bytes{0xA4, 0x00, 0x01, 0x00}), FormatRecordError,
-                  "FORMAT record body of 4 bytes is shorter than its 5-byte header");
-    EXPECT_RAISES(xls::decode_format_body(Bytes{0xA4, 0x00, 0x02, 0x00, 0x01, '0', 0x00, '0'}),
-                  FormatRecordError,
-                  "FORMAT record body of 8 bytes ends before its 2-character string (9 bytes needed)");
-    EXPECT_RAISES(xls::encode_format_body({164, std::u16string(32766, u'0')}), FormatRecordError,
-                  "FORMAT record body for code 164 would take 65537 bytes, more than 65535");
+    EXPECT_ERROR(xls::decode_format_body(Bytes{0xA4, 0x00, 0x01, 0x00}), FormatRecordError,
+                 "FORMAT record body of 4 bytes is shorter than its 5-byte header");
+    EXPECT_ERROR(xls::decode_format_body(Bytes{0xA4, 0x00, 0x02, 0x00, 0x01, '0', 0x00, '0'}),
+                 FormatRecordError,
+                 "FORMAT record body of 8 bytes ends before its 2-character string (9 bytes needed)");
+    EXPECT_ERROR(xls::encode_format_body({164, std::u16string(32766, u'0')}), FormatRecordError,
+                 "FORMAT record body for code 164 would take 65537 bytes, more than 65535");
     EXPECT_EQ(xls::encode_format_body({164, std::u16string(32765, u'0')}).size(), 65535u);
 }
 
@@ -370,11 +371,11 @@ TEST(PaletteBody, ReadingReplacesSharedEntries) {
     EXPECT_EQ(xls::colour_to_rgb(57), 57u);
 
     xls::reset_palette();
-    EXPECT_RAISES(xls::apply_palette_body(Bytes{0x02, 0x00, 0x11, 0x22, 0x33, 0x00}), FormatRecordError,
-                  "PALETTE record body of 6 bytes ends before its 2 colours (10 bytes needed)");
+    EXPECT_ERROR(xls::apply_palette_body(Bytes{0x02, 0x00, 0x11, 0x22, 0x33, 0x00}), FormatRecordError,
+                 "PALETTE record body of 6 bytes ends before its 2 colours (10 bytes needed)");
     EXPECT_EQ(xls::colour_to_rgb(1), 0u);  // nothing applied
-    EXPECT_RAISES(xls::apply_palette_body(Bytes{0x02}), FormatRecordError,
-                  "PALETTE record body of 1 bytes has no colour count");
+    EXPECT_ERROR(xls::apply_palette_body(Bytes{0x02}), FormatRecordError,
+                 "PALETTE record body of 1 bytes has no colour count");
 }
 
 }  // namespace

@@ -125,8 +125,8 @@ TEST(RunDescriptor, NonNumericTextRaises) {
                                      {"1-3(size:70000;);", "'70000' is not a valid font size"}}) {
         SCOPED_TRACE(c.descriptor);
         TVirtualFontTable fonts;
-        EXPECT_RAISES(fonts.DescriptorToSSTRuns(c.descriptor, 0), EConvertError, c.message);
-        EXPECT_RAISES(fonts.DescriptorToTXORuns(c.descriptor, 0), EConvertError, c.message);
+        EXPECT_ERROR(fonts.DescriptorToSSTRuns(c.descriptor, 0), EConvertError, c.message);
+        EXPECT_ERROR(fonts.DescriptorToTXORuns(c.descriptor, 0), EConvertError, c.message);
     }
 }
 

@@ -36,11 +36,11 @@ TEST(VirtualDataTable, FindOrAddReturnsTheFirstEqualRecord) {
 }
 
 TEST(VirtualDataTable, RefusesBadSizesAndPositions) {
-    EXPECT_RAISES(TVirtualDataTable(0), std::invalid_argument, "Bad hash table size !");
+    EXPECT_ERROR(TVirtualDataTable(0), std::invalid_argument, "Bad hash table size !");
     TVirtualDataTable table;
     table.Add("x");
-    EXPECT_RAISES(table.Get(1), std::out_of_range, "record position 1 outside the table of 1 records");
-    EXPECT_RAISES(table.Get(-1), std::out_of_range, "record position -1 outside the table of 1 records");
+    EXPECT_ERROR(table.Get(1), std::out_of_range, "record position 1 outside the table of 1 records");
+    EXPECT_ERROR(table.Get(-1), std::out_of_range, "record position -1 outside the table of 1 records");
 }
 
 TEST(FontTable, NewTableHoldsTheDefaultFont) {
@@ -193,9 +193,9 @@ TEST(XFTable, IndentSetterClampsTo15) {
 
 TEST(XFTable, PositionsOutsideTheTableRaise) {
     TVirtualXFTable xfs;
-    EXPECT_RAISES(xfs.LoadScratch(5), std::out_of_range, "record position 5 outside the table of 1 records");
+    EXPECT_ERROR(xfs.LoadScratch(5), std::out_of_range, "record position 5 outside the table of 1 records");
     TVirtualFontTable fonts;
-    EXPECT_RAISES(fonts.Item(1), std::out_of_range, "record position 1 outside the table of 1 records");
+    EXPECT_ERROR(fonts.Item(1), std::out_of_range, "record position 1 outside the table of 1 records");
 }
 
 }  // namespace

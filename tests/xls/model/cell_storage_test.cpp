@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "model_fixture.hpp"
-#include "xls/basics/expect_xls_error.hpp"
+#include "support/expect_error.hpp"
+#include "xls/basics/xls_error.hpp"
 #include "xls/model/row_cols.hpp"
 
 namespace xls::test {

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "model_fixture.hpp"
+#include "support/expect_error.hpp"
 #include "xls/basics/attribute_string.hpp"
-#include "xls/basics/expect_xls_error.hpp"
+#include "xls/basics/xls_error.hpp"
 #include "xls/formats/format_strings.hpp"
 #include "xls/model/format_settings.hpp"
 

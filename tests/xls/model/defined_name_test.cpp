@@ -8,7 +8,8 @@
 
 #include "model_fixture.hpp"
 #include "platform/code_page.hpp"
-#include "xls/basics/expect_xls_error.hpp"
+#include "support/expect_error.hpp"
+#include "xls/basics/xls_error.hpp"
 
 namespace xls::test {
 namespace {

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "model_fixture.hpp"
-#include "xls/basics/expect_xls_error.hpp"
+#include "support/expect_error.hpp"
+#include "xls/basics/xls_error.hpp"
 
 namespace xls::test {
 namespace {

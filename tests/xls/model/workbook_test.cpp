@@ -7,8 +7,9 @@
 
 #include "model_fixture.hpp"
 #include "platform/code_page.hpp"
+#include "support/expect_error.hpp"
 #include "xls/basics/code_page.hpp"
-#include "xls/basics/expect_xls_error.hpp"
+#include "xls/basics/xls_error.hpp"
 #include "xls/model/xls_file.hpp"
 
 namespace xls::test {
@@ -323,8 +324,10 @@ TEST_F(FileTest, SaveUsesThePasswordOnlyWhenOneIsGiven) {
 
 TEST_F(FileTest, ReaderAndWriterCanBeRegisteredApart) {
     IoLog log;
-    register_workbook_writer(
-        [&log](TXLSFile&, const ProgressEvent&) { return std::make_unique<FakeWriter>(log); });
+    const WorkbookWriterFactory writer = [&log](TXLSFile&, const ProgressEvent&) {
+        return std::make_unique<FakeWriter>(log);
+    };
+    register_workbook_io(nullptr, writer);
     TXLSFile file;
     file.Save(u"out.xls");
     EXPECT_EQ(log.call, "plain");
@@ -335,8 +338,9 @@ TEST_F(FileTest, ReaderAndWriterCanBeRegisteredApart) {
         EXPECT_EQ(std::string(e.what()),
                   "TXLSFile.Open needs the workbook reader, and no reader is registered");
     }
-    register_workbook_reader(
-        [&log](TXLSFile& opened, const ProgressEvent&) { return std::make_unique<FakeReader>(opened, log); });
+    register_workbook_io(
+        [&log](TXLSFile& opened, const ProgressEvent&) { return std::make_unique<FakeReader>(opened, log); },
+        writer);
     file.Open(u"in.xls");
     EXPECT_EQ(log.call, "read");
     file.Save(u"again.xls");

@@ -1,7 +1,7 @@
 // TCFileStream: reads, writes and positions with 32-bit sizes, and the typed little-endian writes.
 #include <gtest/gtest.h>
 
-#include "expect_cfile_error.hpp"
+#include "support/expect_error.hpp"
 #include "xls/storage/cfile.hpp"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "expect_cfile_error.hpp"
 #include "platform/code_page.hpp"
 #include "platform/storage_support.hpp"
+#include "support/expect_error.hpp"
 #include "xls/basics/easy_stream.hpp"
 #include "xls/basics/xls_error.hpp"
 #include "xls/storage/cfile.hpp"

@@ -1,5 +1,5 @@
 // The one table of BIFF8 record type numbers ([MS-XLS] 2.3), named as the standard names them, and the
-// names a record listing shows.
+// names a record listing shows. It depends on nothing, so every layer of the library can use it.
 #pragma once
 
 #include <array>
