@@ -235,6 +235,12 @@ public:
         log_.password = password;
         log_.call = "password";
     }
+    std::u16string SaveToNewFile(const NewFileNames& names, std::u16string_view password) override {
+        log_.file_name = names();
+        log_.password = password;
+        log_.call = "new";
+        return log_.file_name;
+    }
 
 private:
     IoLog& log_;
