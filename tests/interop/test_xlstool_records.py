@@ -83,8 +83,11 @@ class RecordListing(unittest.TestCase):
             not_ole = os.path.join(folder, "text.xls")
             with open(not_ole, "w") as f:
                 f.write("not a compound document")
+            # The fixed text, then the cause the compound-document reader found.
             self.assertEqual(run("records", not_ole),
-                             (1, "", "Can not open a file (probably it is already opened or does not exist)\n"))
+                             (1, "", "Can not open a file (probably it is already opened or does not exist)\n"
+                              "  caused by: \"%s\" is not a compound document that can be read: expected a "
+                              "compound document of at least 512 bytes (its header), found 23 bytes\n" % not_ole))
         self.assertEqual(run("records", os.path.join(DATA, "stream_named_book.xls")),
                          (1, "", "Stream not found: Workbook. File format is not Excel 97 or higher.\n"))
         self.assertEqual(run("records")[0], 2)
