@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <string>
 
 #include "estimate/ansi_text.hpp"
 #include "platform/registry.hpp"
@@ -15,7 +17,13 @@ namespace fs = std::filesystem;
 
 class RegistryFile {
 public:
-    RegistryFile() : path_(fs::temp_directory_path() / "ks6_registry_test" / "registry.reg") {
+    // A folder of each test's own: CTest runs the cases side by side.
+    RegistryFile()
+        : path_(fs::temp_directory_path() /
+                ("ks6_registry_test_" +
+                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                 std::to_string(std::random_device{}())) /
+                "registry.reg") {
         fs::remove_all(path_.parent_path());
         platform::set_registry_file(path_.string());
     }
