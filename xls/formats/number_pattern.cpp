@@ -254,6 +254,30 @@ std::u16string padded(std::u16string_view digits, std::u16string_view symbols, b
 
 // The parentheses of the built-in and locale-built formats: doubled ones show once, and one that has
 // no partner in the section is dropped.
+// Tokens that stand for themselves in the text: literals, and the signs that are not placeholders where
+// they stand. Returns false for any other token.
+bool append_literal(std::u16string& out, const FormatToken& t) {
+    switch (t.kind) {
+        case FormatTokenKind::Literal:
+            out += t.text;
+            return true;
+        case FormatTokenKind::Percent:
+            out += u'%';
+            return true;
+        case FormatTokenKind::Comma:
+            out += u',';
+            return true;
+        case FormatTokenKind::DecimalPoint:
+            out += u'.';
+            return true;
+        case FormatTokenKind::Slash:
+            out += u'/';
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::vector<FormatToken> tidy_parentheses(std::vector<FormatToken> tokens) {
     auto plain = [](const FormatToken& t, char16_t c) {
         return t.kind == FormatTokenKind::Literal && t.plain && t.symbol == c;
@@ -355,22 +379,8 @@ std::u16string render_number_section(const FormatSection& section, double value,
             case Role::Literal:
                 break;
         }
+        if (append_literal(out, t)) continue;
         switch (t.kind) {
-            case FormatTokenKind::Literal:
-                out += t.text;
-                break;
-            case FormatTokenKind::Percent:
-                out += u'%';
-                break;
-            case FormatTokenKind::Comma:
-                out += u',';
-                break;
-            case FormatTokenKind::DecimalPoint:
-                out += u'.';
-                break;
-            case FormatTokenKind::Slash:
-                out += u'/';
-                break;
             case FormatTokenKind::General:
                 out += general_number_text(std::fabs(x));
                 break;
@@ -524,27 +534,10 @@ std::u16string render_fraction_section(const std::vector<FormatToken>& tokens, d
             continue;
         }
         if (i > bar && i < denominator_end) continue;
-        switch (t.kind) {
-            case FormatTokenKind::Digit:
-                out += wholes[whole_at++];
-                break;
-            case FormatTokenKind::Literal:
-                out += t.text;
-                break;
-            case FormatTokenKind::Percent:
-                out += u'%';
-                break;
-            case FormatTokenKind::DecimalPoint:
-                out += u'.';
-                break;
-            case FormatTokenKind::Comma:
-                out += u',';
-                break;
-            case FormatTokenKind::Slash:
-                out += u'/';
-                break;
-            default:
-                break;
+        if (t.kind == FormatTokenKind::Digit) {
+            out += wholes[whole_at++];
+        } else {
+            append_literal(out, t);
         }
     }
     return out;
