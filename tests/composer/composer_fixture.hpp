@@ -48,14 +48,13 @@ public:
                        .CreateSubKey(composer::kPrintParamsSection)),
           path_type_(section_.ReadInteger("XLPathType")),
           path_(section_.ReadText("XLPath")) {}
+    // A failure to restore is reported, never thrown: this runs in a destructor.
     ~PrintSettingsGuard() {
-        try {
+        EXPECT_NO_THROW({
             if (section_.ReadInteger("XLPathType") != path_type_)
                 section_.WriteInteger("XLPathType", path_type_.value_or(0));
             if (section_.ReadText("XLPath") != path_) section_.WriteText("XLPath", path_.value_or(""));
-        } catch (const platform::RegistryError& e) {
-            ADD_FAILURE() << "the print settings could not be restored: " << e.what();
-        }
+        }) << "the print settings could not be restored";
     }
     PrintSettingsGuard(const PrintSettingsGuard&) = delete;
     PrintSettingsGuard& operator=(const PrintSettingsGuard&) = delete;

@@ -8,6 +8,7 @@
 
 #include "estimate/book_catalogue.hpp"
 #include "host_fixture.hpp"
+#include "support/expect_error.hpp"
 
 namespace {
 
@@ -122,13 +123,8 @@ TEST(BookCatalogue, MissingFolderGivesAnEmptyCatalogue) {
 
 TEST(BookCatalogue, ServerThatCannotBeCreatedRaisesAndLeavesAnEmptyCatalogue) {
     BoundHost bound(estimate_with_books(kSampleBooks.string(), false));
-    try {
-        estimate::EnsureBookCatalogue();
-        FAIL() << "no failure";
-    } catch (const estimate::EHostError& e) {
-        EXPECT_EQ(e.HResult(), estimate::kRpcEServerUnavailable);
-        EXPECT_EQ(std::string(e.what()), "The RPC server is unavailable");
-    }
+    EXPECT_HOST_ERROR(estimate::EnsureBookCatalogue(), estimate::kRpcEServerUnavailable,
+                      "The RPC server is unavailable");
     ASSERT_TRUE(estimate::BookCatalogueExists());
     // The empty catalogue stays; it is not rebuilt later in the process.
     bound.Library().Environment().server_available = true;

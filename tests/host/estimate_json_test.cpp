@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "host_fixture.hpp"
+#include "support/expect_error.hpp"
 
 namespace {
 
@@ -109,12 +110,7 @@ TEST(EstimateJson, NumbersOutOfRangeAreRefusedNamingThePlace) {
         ASSERT_NE(at, std::string::npos) << c.from;
         text.replace(at, c.from.size(), c.to);
         SCOPED_TRACE(c.to.substr(0, 60));
-        try {
-            host::ParseEstimate(text, "t.json", "");
-            ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const host::EEstimateFileError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
+        EXPECT_ERROR(host::ParseEstimate(text, "t.json", ""), host::EEstimateFileError, c.message);
     }
     // The largest integers that fit are kept as they are written.
     std::string text(kValid);
@@ -178,22 +174,13 @@ TEST(EstimateJson, MalformedFilesAreRefusedNamingThePlace) {
         ASSERT_NE(at, std::string::npos) << c.from;
         text.replace(at, c.from.size(), c.to);
         SCOPED_TRACE(text);
-        try {
-            host::ParseEstimate(text, "t.json", "");
-            ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const host::EEstimateFileError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
+        EXPECT_ERROR(host::ParseEstimate(text, "t.json", ""), host::EEstimateFileError, c.message);
     }
 }
 
 TEST(EstimateJson, MissingFile) {
-    try {
-        host::LoadEstimateFile("/nonexistent/estimate.json");
-        FAIL() << "no failure";
-    } catch (const host::EEstimateFileError& e) {
-        EXPECT_EQ(std::string(e.what()), "/nonexistent/estimate.json: the file cannot be opened");
-    }
+    EXPECT_ERROR(host::LoadEstimateFile("/nonexistent/estimate.json"), host::EEstimateFileError,
+                 "/nonexistent/estimate.json: the file cannot be opened");
 }
 
 TEST(EstimateJson, BundledSampleLoads) {

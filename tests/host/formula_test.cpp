@@ -5,6 +5,7 @@
 
 #include "host/formula.hpp"
 #include "host/host_table.hpp"
+#include "support/expect_error.hpp"
 
 namespace {
 
@@ -42,12 +43,7 @@ TEST(HostFormula, SyntaxErrors) {
                                      {"SUM(1)", "Syntax error in formula \"=SUM(1)\" at character 5"},
                                      {"1 2", "Syntax error in formula \"=1 2\" at character 4"}}) {
         SCOPED_TRACE(c.formula);
-        try {
-            host::EvaluateFormula(c.formula, none);
-            ADD_FAILURE() << "accepted";
-        } catch (const estimate::EHostError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
+        EXPECT_HOST_ERROR(host::EvaluateFormula(c.formula, none), estimate::kEFail, c.message);
     }
 }
 
@@ -60,22 +56,10 @@ std::shared_ptr<host::HostTable> table_of_one_row() {
     return table;
 }
 
-template <typename F>
-void expect_host_error(F&& call, std::int32_t hresult, const std::string& message) {
-    try {
-        call();
-        ADD_FAILURE() << "no failure: " << message;
-    } catch (const estimate::EHostError& e) {
-        EXPECT_EQ(e.HResult(), hresult);
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-}
-
 TEST(HostTable, FieldValuesAndFailures) {
     auto table = table_of_one_row();
     auto cursor = table->Cursor();
-    expect_host_error([&] { cursor->FieldText("A"); }, estimate::kEFail,
-                      "The cursor of table \"T\" stands on no row");
+    EXPECT_HOST_ERROR(cursor->FieldText("A"), estimate::kEFail, "The cursor of table \"T\" stands on no row");
     cursor->GoTo(0);
     cursor->SetField("A", xls::Variant::FromString("=1,005+B"));
     cursor->SetField("B", xls::Variant::FromDouble(2));
@@ -85,23 +69,22 @@ TEST(HostTable, FieldValuesAndFailures) {
     EXPECT_EQ(cursor->FieldValue("C").ToNumber(), 6.0);   // 6.01 rounded to 0 places
     cursor->SetFields("A,B", xls::Variant::FromString(""));
     EXPECT_TRUE(cursor->FieldValue("A").IsEmpty());
-    expect_host_error([&] { cursor->FieldValue("RESULT"); }, estimate::kDispEUnknownName,
+    EXPECT_HOST_ERROR(cursor->FieldValue("RESULT"), estimate::kDispEUnknownName,
                       "Unknown column \"RESULT\" in part 0 of table \"T\"");
     cursor->SetField("A", xls::Variant::FromString("=B+NOPE"));
-    expect_host_error([&] { cursor->FieldValue("A"); }, estimate::kDispEUnknownName,
+    EXPECT_HOST_ERROR(cursor->FieldValue("A"), estimate::kDispEUnknownName,
                       "Unknown column \"NOPE\" in part 0 of table \"T\"");
     cursor->SetField("A", xls::Variant::FromString("=C"));
-    expect_host_error([&] { cursor->FieldValue("A"); }, estimate::kEFail,
+    EXPECT_HOST_ERROR(cursor->FieldValue("A"), estimate::kEFail,
                       "Circular reference through column A of table \"T\"");
     cursor->SetField("B", xls::Variant::FromString("abc"));
-    expect_host_error([&] { cursor->FieldValue("B"); }, estimate::kDispETypeMismatch,
+    EXPECT_HOST_ERROR(cursor->FieldValue("B"), estimate::kDispETypeMismatch,
                       "\"abc\" in column B of table \"T\" is not a number");
-    expect_host_error([&] { cursor->GoTo(1); }, estimate::kDispEBadIndex,
-                      "Row 1 is outside table \"T\" (1 rows)");
-    expect_host_error([&] { table->ColumnName(1, 1); }, estimate::kDispEBadIndex,
+    EXPECT_HOST_ERROR(cursor->GoTo(1), estimate::kDispEBadIndex, "Row 1 is outside table \"T\" (1 rows)");
+    EXPECT_HOST_ERROR(table->ColumnName(1, 1), estimate::kDispEBadIndex,
                       "Column 1 is outside part 1 of table \"T\" (1 columns)");
-    expect_host_error([&] { table->ColumnCount(2); }, estimate::kEInvalidArg, "Table \"T\" has no part 2");
-    expect_host_error([&] { table->DefineColumns(1, "X", "2", "2"); }, estimate::kEFail,
+    EXPECT_HOST_ERROR(table->ColumnCount(2), estimate::kEInvalidArg, "Table \"T\" has no part 2");
+    EXPECT_HOST_ERROR(table->DefineColumns(1, "X", "2", "2"), estimate::kEFail,
                       "DefineColumns: part 1 of table \"T\" is defined already");
 }
 
@@ -117,8 +100,8 @@ TEST(HostTable, DefineColumnsChecksItsLists) {
              {"A,", "0,0", "0,0",
               "DefineColumns: column 1 (\"\", type \"0\", precision \"0\") is not valid"}}) {
         auto table = std::make_shared<host::HostTable>("T", 0);
-        expect_host_error([&] { table->DefineColumns(0, c.names, c.types, c.precisions); },
-                          estimate::kEInvalidArg, c.message);
+        EXPECT_HOST_ERROR(table->DefineColumns(0, c.names, c.types, c.precisions), estimate::kEInvalidArg,
+                          c.message);
     }
 }
 
@@ -132,8 +115,7 @@ TEST(HostTable, CommitRowPlacesTheRowAtItsSourceIndex) {
     EXPECT_EQ(cursor->RowKind(), host::kRowOther);
     cursor->GoTo(3);
     EXPECT_EQ(cursor->RowKind(), 1);
-    expect_host_error([&] { cursor->CommitRow(5); }, estimate::kEFail,
-                      "CommitRow without AppendRow in table \"T\"");
+    EXPECT_HOST_ERROR(cursor->CommitRow(5), estimate::kEFail, "CommitRow without AppendRow in table \"T\"");
 }
 
 TEST(HostTable, EvaluateLastResult) {
@@ -147,7 +129,7 @@ TEST(HostTable, EvaluateLastResult) {
     EXPECT_EQ(table->Evaluate("=LAST(RESULT)", 2).ToNumber(), 100.13);
     EXPECT_EQ(table->Evaluate("=LAST(RESULT)", 0).ToNumber(), 100.0);
     EXPECT_EQ(table->Evaluate("=2+3", 0).ToNumber(), 5.0);
-    expect_host_error([&] { table->Evaluate("=LAST(NOPE)", 0); }, estimate::kDispEUnknownName,
+    EXPECT_HOST_ERROR(table->Evaluate("=LAST(NOPE)", 0), estimate::kDispEUnknownName,
                       "Unknown column \"NOPE\" in table \"T\"");
 }
 

@@ -10,6 +10,7 @@
 #include "estimate/ks6_collection.hpp"
 #include "estimate/ks6_table.hpp"
 #include "host_fixture.hpp"
+#include "support/expect_error.hpp"
 
 namespace {
 
@@ -300,26 +301,15 @@ TEST(KS6Collection, FailuresOfYearAndMonthTexts) {
     {
         // An unrecognised month text forms column names the table does not have.
         BoundHost bound(estimate_json({{"1", 2024, "Март", {{1, volume(1)}}}}));
-        try {
-            estimate::BuildResultTable(bound.Document(), 3, 8);
-            FAIL() << "no failure";
-        } catch (const estimate::EHostError& e) {
-            EXPECT_EQ(e.HResult(), estimate::kDispEUnknownName);
-            EXPECT_EQ(std::string(e.what()),
-                      "Unknown column \"" + cp("Март") + "VOLUME\" in part 0 of table \"KS6_TABLE\"");
-        }
+        EXPECT_HOST_ERROR(estimate::BuildResultTable(bound.Document(), 3, 8), estimate::kDispEUnknownName,
+                          "Unknown column \"" + cp("Март") + "VOLUME\" in part 0 of table \"KS6_TABLE\"");
     }
     {
         json root = json::parse(estimate_json({{"1", 2024, "март", {}}}));
         root["acts"][0]["year"] = "99999999999";
         BoundHost bound(root.dump());
-        try {
-            estimate::BuildResultTable(bound.Document(), 3, 8);
-            FAIL() << "no failure";
-        } catch (const estimate::ERangeError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Range check error: YEAR \"99999999999\" of table 3 does not fit 32 bits");
-        }
+        EXPECT_ERROR(estimate::BuildResultTable(bound.Document(), 3, 8), estimate::ERangeError,
+                     "Range check error: YEAR \"99999999999\" of table 3 does not fit 32 bits");
     }
     {
         // A year that is no integer reads as 0: the act counts as one of a long past year.

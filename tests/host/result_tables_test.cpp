@@ -3,6 +3,7 @@
 
 #include "estimate/ks6_table.hpp"
 #include "host_fixture.hpp"
+#include "support/expect_error.hpp"
 
 namespace {
 
@@ -97,13 +98,9 @@ TEST(KS6Table, ReleaseEmptiesBothReferencesAndASecondRunMakesAFreshTable) {
 TEST(KS6Table, ScratchBookThatDoesNotOpen) {
     BoundHost bound(minimal_estimate(
         R"("environment": {"server_computer": "DORVANT-SRV", "books_path": "/nonexistent", "server_available": false})"));
-    try {
-        estimate::CreateResultTableDefinition(8);
-        FAIL() << "no failure";
-    } catch (const estimate::EHostError& e) {
-        EXPECT_EQ(std::string(e.what()), host_test::cp("Не удалось открыть временную книгу ") +
-                                             estimate::OwnModuleFolder() + "$TmpBook.bkw");
-    }
+    EXPECT_HOST_ERROR(
+        estimate::CreateResultTableDefinition(8), estimate::kEFail,
+        host_test::cp("Не удалось открыть временную книгу ") + estimate::OwnModuleFolder() + "$TmpBook.bkw");
     EXPECT_EQ(estimate::CurrentScratchBook(), nullptr);
 }
 
@@ -134,12 +131,8 @@ TEST(KS6Table, KindsAndTheirTables) {
             EXPECT_EQ(std::dynamic_pointer_cast<host::HostTable>(table)->Name(), c.name);
         }
     }
-    try {
-        estimate::ResultTableName(15);
-        FAIL() << "no failure";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_EQ(std::string(e.what()), "Result table kind 15 is not one of 0..14");
-    }
+    EXPECT_ERROR(estimate::ResultTableName(15), std::invalid_argument,
+                 "Result table kind 15 is not one of 0..14");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "estimate/ansi_text.hpp"
 #include "platform/registry.hpp"
+#include "support/expect_error.hpp"
 
 namespace {
 
@@ -69,13 +70,8 @@ TEST(Registry, ADamagedFileIsReportedWithItsLine) {
     RegistryFile file;
     platform::RegistryKey::CreateCurrentUser("SOFTWARE\\A");
     file.Write("[HKEY_CURRENT_USER\\SOFTWARE\\A]\n\"X\"=hex:01\n");
-    try {
-        platform::RegistryKey::CreateCurrentUser("SOFTWARE\\A").ReadInteger("X");
-        FAIL() << "no failure";
-    } catch (const platform::RegistryError& e) {
-        const std::string what = e.what();
-        EXPECT_TRUE(what.ends_with(": line 2 has a value of an unknown type")) << what;
-    }
+    EXPECT_ERROR(platform::RegistryKey::CreateCurrentUser("SOFTWARE\\A").ReadInteger("X"),
+                 platform::RegistryError, file.Path().string() + ": line 2 has a value of an unknown type");
 }
 
 // A registry file cut short (a full disk, a killed writer in an older version) is reported with its path
@@ -100,13 +96,10 @@ TEST(Registry, ACutFileIsReportedAndNeverWrittenOver) {
         RegistryFile file;
         platform::RegistryKey::CreateCurrentUser("SOFTWARE\\A");
         file.Write(c.text);
-        try {
-            platform::RegistryKey::CreateCurrentUser("SOFTWARE\\A").CreateSubKey("B").WriteInteger("Y", 2);
-            ADD_FAILURE() << "no failure";
-        } catch (const platform::RegistryError& e) {
-            EXPECT_EQ(e.what(), file.Path().string() + c.error);
-            EXPECT_EQ(file.Text(), c.text);
-        }
+        EXPECT_ERROR(
+            platform::RegistryKey::CreateCurrentUser("SOFTWARE\\A").CreateSubKey("B").WriteInteger("Y", 2),
+            platform::RegistryError, file.Path().string() + c.error);
+        EXPECT_EQ(file.Text(), c.text);
     }
 }
 
@@ -116,13 +109,9 @@ TEST(Registry, AFileThatCannotBeReadIsNotWrittenOver) {
     platform::RegistryKey::CreateCurrentUser("SOFTWARE\\A");
     fs::remove(file.Path());
     fs::create_directory(file.Path());
-    try {
-        platform::RegistryKey::CreateCurrentUser("SOFTWARE\\A").WriteInteger("X", 1);
-        FAIL() << "no failure";
-    } catch (const platform::RegistryError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Can not read the registry file " + file.Path().string() + ": it is not a regular file");
-    }
+    EXPECT_ERROR(platform::RegistryKey::CreateCurrentUser("SOFTWARE\\A").WriteInteger("X", 1),
+                 platform::RegistryError,
+                 "Can not read the registry file " + file.Path().string() + ": it is not a regular file");
     EXPECT_TRUE(fs::is_directory(file.Path()));
 }
 

@@ -1,8 +1,10 @@
 // Failures asserted by class, code and exact text, for every test folder:
 //   EXPECT_ERROR(statement, ExceptionType, "message")
 //   EXPECT_ERROR_CODE(statement, ExceptionType, code, "message")   (classes with a Code())
+//   EXPECT_ERROR_HRESULT(statement, ExceptionType, hresult, "message")   (classes with an HResult())
 //   EXPECT_XLS_ERROR(statement, code, "message"), EXPECT_CFILE_ERROR(statement, code, "message"),
-//   EXPECT_RUNTIME_ERROR(statement, "message"): the shorthands of the classes most tests expect
+//   EXPECT_RUNTIME_ERROR(statement, "message"), EXPECT_HOST_ERROR(statement, hresult, "message"): the
+//   shorthands of the classes most tests expect
 // The class must be the one named: a subclass where its base is expected is refused, so a test that
 // expects std::runtime_error does not pass on an EXLSError. A class wrapped by std::throw_with_nested
 // (which adds its cause) still counts as itself.
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -57,8 +60,20 @@ void expect_error(const char* statement_text, Statement&& statement, const std::
             EXPECT_EQ(static_cast<long long>(raised_error_.Code()), static_cast<long long>(code)); \
         })
 
+// An HRESULT compares as its 32 bits, written signed (the host's constants) or unsigned (0x80004005u).
+#define EXPECT_ERROR_HRESULT(statement, ExceptionType, hresult, message)   \
+    ::test_support::expect_error<ExceptionType>(                           \
+        #statement, [&] { statement; }, std::string(message),              \
+        [&](const ExceptionType& raised_error_) {                          \
+            EXPECT_EQ(static_cast<std::uint32_t>(raised_error_.HResult()), \
+                      static_cast<std::uint32_t>(hresult))                 \
+                << "HRESULT of " #statement;                               \
+        })
+
 #define EXPECT_XLS_ERROR(statement, code, message) \
     EXPECT_ERROR_CODE(statement, ::xls::EXLSError, code, message)
 #define EXPECT_CFILE_ERROR(statement, code, message) \
     EXPECT_ERROR_CODE(statement, ::xls::ECFileError, code, message)
 #define EXPECT_RUNTIME_ERROR(statement, message) EXPECT_ERROR(statement, std::runtime_error, message)
+#define EXPECT_HOST_ERROR(statement, hresult, message) \
+    EXPECT_ERROR_HRESULT(statement, ::estimate::EHostError, hresult, message)
