@@ -376,6 +376,12 @@ TEST(Win32Ui, ThePlainWindowFindsNoHostAndAProgressWindowComesAndGoes) {
 
 // The window's controls where a desktop exists: the status label's text stands in the middle of the space
 // between the title and the bar, not at its top.
+// A window callback has the system's calling convention (stdcall on i686), which a lambda cannot take.
+BOOL CALLBACK collect_child(HWND child, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
 TEST(Win32Ui, TheStatusTextIsCentredVerticallyInItsBand) {
     platform::ProgressWindow window(274, 75);
     window.SetCaption("centring");
@@ -386,13 +392,7 @@ TEST(Win32Ui, TheStatusTextIsCentredVerticallyInItsBand) {
     const HWND frame = FindWindowW(L"KS6ProgressWindow", L"centring");
     if (frame == nullptr) GTEST_SKIP() << "no desktop: the progress window is not made";
     std::vector<HWND> controls;
-    EnumChildWindows(
-        frame,
-        [](HWND child, LPARAM list) {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&controls));
+    EnumChildWindows(frame, collect_child, reinterpret_cast<LPARAM>(&controls));
     ASSERT_EQ(controls.size(), 3u);  // title, status, bar in the order of creation
     const auto client_rect = [frame](HWND control) {
         RECT r{};

@@ -2,6 +2,8 @@
 // already; behind them come the mini stream, the mini FAT, the directory, the FAT and the DIFAT, written
 // in one piece, and last the header.
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 
 #include "platform/byte_order.hpp"
 #include "platform/posix/cfb/allocation.hpp"
@@ -17,6 +19,14 @@ constexpr std::uint32_t kPerFatSector = kSectorSize / 4;
 
 std::uint64_t units_for(std::uint64_t bytes, std::uint64_t unit) {
     return bytes / unit + (bytes % unit != 0);
+}
+
+// The document is laid out in memory, so every size below was a size of memory already; on a 32-bit
+// system one that is not is refused rather than cut.
+std::size_t memory_size(std::uint64_t bytes) {
+    if (bytes > std::numeric_limits<std::size_t>::max())
+        throw std::length_error("compound document too large");
+    return static_cast<std::size_t>(bytes);
 }
 
 // The directory of the document: entry 0 is the root, then every entry in a depth-first walk.
@@ -54,7 +64,7 @@ void put_words(std::vector<std::uint8_t>& out, std::span<const std::uint32_t> wo
 }
 
 void pad_to_sector(std::vector<std::uint8_t>& out) {
-    out.resize(units_for(out.size(), kSectorSize) * kSectorSize, 0);
+    out.resize(memory_size(units_for(out.size(), kSectorSize) * kSectorSize), 0);
 }
 
 }  // namespace
@@ -130,23 +140,23 @@ void Document::commit() {
         const Entry& source = *dir.sources[id];
         if (source.type != EntryType::Stream || !source.sectors.empty() || source.bytes.empty()) continue;
         out.insert(out.end(), source.bytes.begin(), source.bytes.end());
-        out.resize(units_for(out.size(), kMiniSectorSize) * kMiniSectorSize, 0);
+        out.resize(memory_size(units_for(out.size(), kMiniSectorSize) * kMiniSectorSize), 0);
     }
     pad_to_sector(out);
 
-    std::vector<std::uint32_t> mini_fat(mini_fat_sectors * kPerFatSector, kFreeSector);
+    std::vector<std::uint32_t> mini_fat(memory_size(mini_fat_sectors * kPerFatSector), kFreeSector);
     for (std::size_t id = 1; id < dir.entries.size(); ++id) {
         const DirectoryEntry& e = dir.entries[id];
         if (e.type != EntryType::Stream || e.size == 0 || !dir.sources[id]->sectors.empty()) continue;
         const std::uint64_t count = units_for(e.size, kMiniSectorSize);
         for (std::uint64_t i = 0; i < count; ++i)
-            mini_fat[e.start + i] =
+            mini_fat[memory_size(e.start + i)] =
                 i + 1 == count ? kEndOfChain : static_cast<std::uint32_t>(e.start + i + 1);
     }
     put_words(out, mini_fat);
 
     const std::size_t directory_at = out.size();
-    out.resize(directory_at + directory_sectors * kSectorSize);
+    out.resize(directory_at + memory_size(directory_sectors * kSectorSize));
     for (std::size_t i = 0; i < directory_sectors * kSectorSize / kDirectoryEntrySize; ++i)
         store_directory_entry(
             i < dir.entries.size() ? dir.entries[i] : DirectoryEntry{},

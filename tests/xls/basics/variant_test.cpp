@@ -236,7 +236,8 @@ TEST(Variant, StoredValuesAndTheirKinds) {
     EXPECT_EQ(Variant::FromSmallInt(-3).IntegerValue(), -3);
     EXPECT_EQ(Variant::FromCurrency(12345).IntegerValue(), 12345);
     EXPECT_EQ(Variant::FromBoolean(true).IntegerValue(), -1);
-    EXPECT_EQ(Variant::FromError(0x800A07FA).IntegerValue(), static_cast<std::int32_t>(0x800A07FA));
+    EXPECT_EQ(Variant::FromError(static_cast<std::int32_t>(0x800A07FA)).IntegerValue(),
+              static_cast<std::int32_t>(0x800A07FA));
     EXPECT_EQ(Variant::FromUInt64(7).UnsignedValue(), 7u);
     EXPECT_EQ(Variant::FromSingle(0.25f).RealValue(), 0.25);
     EXPECT_EQ(Variant::FromDate(3.5).RealValue(), 3.5);

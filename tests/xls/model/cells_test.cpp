@@ -104,9 +104,9 @@ TEST_F(CellsTest, EveryAcceptedValueTypeReadsBackAsStored) {
 TEST_F(CellsTest, UnsupportedValuesNeverReachTheCell) {
     TCell& cell = cells().Cell(0, 0);
     cell.SetValue(Variant::FromInteger(7));
-    const Variant refused[] = {Variant(), Variant::Null(), Variant::FromError(0x800A07FA),
-                               Variant::FromOleStr(std::u16string(65536, u'x')),
-                               Variant::FromString(std::string(65536, 'x'))};
+    const Variant refused[] = {
+        Variant(), Variant::Null(), Variant::FromError(static_cast<std::int32_t>(0x800A07FA)),
+        Variant::FromOleStr(std::u16string(65536, u'x')), Variant::FromString(std::string(65536, 'x'))};
     for (const Variant& value : refused) {
         SCOPED_TRACE(std::string(type_name(value.Type())));
         EXPECT_XLS_ERROR(cell.SetValue(value), 3, "Invalid cell value or type.");
