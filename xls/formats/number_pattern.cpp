@@ -535,7 +535,8 @@ std::u16string render_fraction_section(const std::vector<FormatToken>& tokens, d
         }
         if (i > bar && i < denominator_end) continue;
         if (t.kind == FormatTokenKind::Digit) {
-            out += wholes[whole_at++];
+            // Placeholders after the fraction have no digits left to show.
+            if (whole_at < wholes.size()) out += wholes[whole_at++];
         } else {
             append_literal(out, t);
         }
