@@ -28,6 +28,7 @@ set(KS6_POSIX_ONLY_test_platform
 set(KS6_POSIX_ONLY_test_xls_basics
   # Times in Wine's Russian locale are "HH:mm:ss"; a Russian Windows and the posix defaults say "H:mm:ss".
   "Variant.TextOfOtherTypes"
+  "DateSplit.VariantTextOfANegativeSerialAtMidnight"
 )
 
 set(KS6_POSIX_ONLY_test_xls_storage
@@ -44,6 +45,7 @@ set(KS6_POSIX_ONLY_test_xls_formats
   # Wine's Russian month names: "март" abbreviated, and lower case where Windows writes "Март".
   "DisplayText.Dates"
   "DisplayText.LocalizedFormatsOfTheRussianLocale"
+  "DisplayText.AgreesWithASpreadsheet"
 )
 
 set(KS6_POSIX_ONLY_test_plugin
