@@ -2,6 +2,8 @@
 // (it holds a handful of values). A file that cannot be read or parsed is reported with its place and
 // never written over. Key names and value names compare without case, as on Windows.
 #include <sys/stat.h>
+#include <chrono>
+#include <thread>
 
 #include <cerrno>
 #include <cstdio>
@@ -177,12 +179,22 @@ void save(const Registry& registry) {
         }
     }
     const std::string text = file.str();
-    try {
-        ReplacementFile replacement(utf8_to_utf16(path.string()));
-        replacement.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-        replacement.commit();
-    } catch (const FileError& e) {
-        throw RegistryError("Can not write the registry file " + path.string() + ": " + e.what());
+    // Two exports that start together may write the file at the same moment; the one that finds it
+    // being replaced waits a little and writes again rather than failing its run.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            ReplacementFile replacement(utf8_to_utf16(path.string()));
+            replacement.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+            replacement.commit();
+            return;
+        } catch (const FileError& e) {
+            if (attempt < 40 &&
+                std::string_view(e.what()).find("held open by another document") != std::string_view::npos) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            throw RegistryError("Can not write the registry file " + path.string() + ": " + e.what());
+        }
     }
 }
 
