@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/locale_settings.hpp"
@@ -188,6 +190,29 @@ std::u16string spaced_currency_symbol() {
     return spaced;
 }
 
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
+};
+
+// A sheet has few formats over many cells, and reading a format costs more than applying it: the
+// sections of the formats met are kept, for each thread, with the currency symbol they were read with.
+const std::vector<FormatSection>& parsed_format(std::u16string_view format) {
+    constexpr std::size_t kKeptFormats = 512;
+    thread_local std::unordered_map<std::u16string, std::vector<FormatSection>, TextHash, std::equal_to<>>
+        kept;
+    thread_local std::string kept_symbol;
+    const std::string& symbol = platform::process_settings().currency_symbol;
+    if (symbol != kept_symbol) {
+        kept.clear();
+        kept_symbol = symbol;
+    }
+    const auto found = kept.find(format);
+    if (found != kept.end()) return found->second;
+    if (kept.size() >= kKeptFormats) kept.clear();
+    return kept.emplace(std::u16string(format), parse_format(format, spaced_currency_symbol())).first->second;
+}
+
 struct Choice {
     const FormatSection* section = nullptr;  // none: General
     bool show_minus = false;
@@ -232,7 +257,7 @@ std::u16string render_literal_section(const FormatSection& section, const std::u
 // A string shows through the fourth section, or through a format of one section that has "@".
 std::u16string format_text(std::u16string text, std::u16string_view format) {
     if (format.empty()) return text;
-    const std::vector<FormatSection> sections = parse_format(format, spaced_currency_symbol());
+    const std::vector<FormatSection>& sections = parsed_format(format);
     if (sections.size() >= 4) return render_literal_section(sections[3], text);
     if (sections.size() == 1 && sections[0].kind == SectionKind::Text) {
         return render_literal_section(sections[0], text);
@@ -242,7 +267,7 @@ std::u16string format_text(std::u16string text, std::u16string_view format) {
 
 std::u16string format_number(double x, std::u16string_view f) {
     if (f.empty()) return general_number_text(x);
-    const std::vector<FormatSection> sections = parse_format(f, spaced_currency_symbol());
+    const std::vector<FormatSection>& sections = parsed_format(f);
     const Choice choice = choose_section(sections, x);
     if (choice.section == nullptr) return general_number_text(x);
     const FormatSection& section = *choice.section;
@@ -276,7 +301,12 @@ std::u16string format_number(double x, std::u16string_view f) {
 }  // namespace
 
 std::u16string FormatValue(const Variant& value, std::uint16_t code, std::u16string_view format_string) {
-    const std::u16string f = format_string.empty() ? LocalizedFormat(code) : std::u16string(format_string);
+    std::u16string localized;
+    std::u16string_view f = format_string;
+    if (f.empty()) {
+        localized = LocalizedFormat(code);
+        f = localized;
+    }
     switch (value.Type()) {
         case VarType::Empty:
         case VarType::Null:
@@ -292,7 +322,7 @@ std::u16string FormatValue(const Variant& value, std::uint16_t code, std::u16str
     }
     const double x =
         value.Type() == VarType::Error ? static_cast<double>(value.IntegerValue()) : value.ToNumber();
-    if (value.Type() == VarType::Date && ClassifyFormat(std::u16string_view(f)) != FormatClass::Date) {
+    if (value.Type() == VarType::Date && ClassifyFormat(f) != FormatClass::Date) {
         return format_number(x, locale_text(platform::process_settings().short_date_pattern));
     }
     return format_number(x, f);
