@@ -1,6 +1,10 @@
 // The timed composer and the timed view of the result table the sheet is built from.
 #include "bench/export_timing.hpp"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
 #include "composer/large_ks6_to_excel.hpp"
 #include "plugin/handler_info.hpp"
 #include "xls/biff/workbook_io.hpp"
@@ -14,10 +18,33 @@ namespace {
 
 // The time of every host call of the process. The wrappers outlive a run (the price-book catalogue keeps
 // its server from the first run on), so they add to this rather than to a run's timeline.
+//
+// Millions of calls are timed, so the clock must cost little beside them: a virtual machine's
+// clock_gettime takes some 50 ns, which would be a tenth of the export. On x86 the time-stamp counter
+// is read instead (a few nanoseconds) and turned into seconds by its rate over the process's life so far.
+#if defined(__x86_64__) || defined(__i386__)
+std::uint64_t ticks() {
+    return __rdtsc();
+}
+#else
+std::uint64_t ticks() {
+    return static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
+}
+#endif
+
 struct HostTotals {
-    double seconds = 0;
+    std::uint64_t in_calls = 0;  // counter ticks inside host calls
     std::size_t calls = 0;
     bool in_call = false;
+    // The counter and the clock at the first call, for the counter's rate.
+    std::uint64_t first_ticks = ticks();
+    Clock::time_point first_time = Clock::now();
+    double Seconds() const {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - first_time).count();
+        const std::uint64_t counted = ticks() - first_ticks;
+        if (counted == 0 || elapsed <= 0) return 0;
+        return static_cast<double>(in_calls) * elapsed / static_cast<double>(counted);
+    }
 };
 
 HostTotals& host_totals() {
@@ -28,7 +55,7 @@ HostTotals& host_totals() {
 }  // namespace
 
 double HostSecondsSoFar() {
-    return host_totals().seconds;
+    return host_totals().Seconds();
 }
 
 std::size_t HostCallsSoFar() {
@@ -44,12 +71,12 @@ public:
     HostCallClock() : outer_(!host_totals().in_call) {
         if (!outer_) return;
         host_totals().in_call = true;
-        start_ = Clock::now();
+        start_ = ticks();
     }
     ~HostCallClock() {
         if (!outer_) return;
         HostTotals& totals = host_totals();
-        totals.seconds += std::chrono::duration<double>(Clock::now() - start_).count();
+        totals.in_calls += ticks() - start_;
         ++totals.calls;
         totals.in_call = false;
     }
@@ -58,7 +85,7 @@ public:
 
 private:
     bool outer_;
-    Clock::time_point start_;
+    std::uint64_t start_ = 0;
 };
 
 // Every host object the plug-in reaches is handed out wrapped, so that each call it makes into the
@@ -288,13 +315,13 @@ public:
         return passed;
     }
     void BuildPage() override {
-        const double host_before = host_totals().seconds;
-        const std::size_t calls_before = host_totals().calls;
+        const double host_before = HostSecondsSoFar();
+        const std::size_t calls_before = HostCallsSoFar();
         timeline_.sheet_begin = Moment::Now();
         TLargeKS6ToExcel::BuildPage();
         timeline_.sheet_end = Moment::Now();
-        timeline_.sheet_host_seconds = host_totals().seconds - host_before;
-        timeline_.sheet_host_calls = host_totals().calls - calls_before;
+        timeline_.sheet_host_seconds = HostSecondsSoFar() - host_before;
+        timeline_.sheet_host_calls = HostCallsSoFar() - calls_before;
         measure_model();
     }
     std::string OutputFileName() override {
@@ -343,13 +370,13 @@ public:
     void SetTemplateFile(const std::string& file_name) override { composer_.SetTemplateFile(file_name); }
     void SetTotalsKind(const std::string& kind) override {
         composer_.SetTotalsKind(kind);
-        collection_host_before_ = host_totals().seconds;
+        collection_host_before_ = HostSecondsSoFar();
         timeline_.collection_begin = Moment::Now();
     }
     // The table comes from the timed scratch book, so its calls are timed already.
     void SetResultTable(std::shared_ptr<estimate::IQuarnOLETable> table) override {
         timeline_.collection_end = Moment::Now();
-        timeline_.collection_host_seconds = host_totals().seconds - collection_host_before_;
+        timeline_.collection_host_seconds = HostSecondsSoFar() - collection_host_before_;
         composer_.SetResultTable(std::move(table));
     }
     void SetContext(std::shared_ptr<estimate::IEstDocument> document,
