@@ -301,6 +301,15 @@ std::u16string format_number(double x, std::u16string_view f) {
 }  // namespace
 
 std::u16string FormatValue(const Variant& value, std::uint16_t code, std::u16string_view format_string) {
+    switch (value.Type()) {
+        case VarType::Empty:
+        case VarType::Null:
+            return {};
+        case VarType::Boolean:
+            return value.BooleanValue() ? u"TRUE" : u"FALSE";
+        default:
+            break;
+    }
     std::u16string localized;
     std::u16string_view f = format_string;
     if (f.empty()) {
@@ -308,15 +317,10 @@ std::u16string FormatValue(const Variant& value, std::uint16_t code, std::u16str
         f = localized;
     }
     switch (value.Type()) {
-        case VarType::Empty:
-        case VarType::Null:
-            return {};
         case VarType::OleStr:
             return format_text(value.OleStrValue(), f);
         case VarType::String:
             return format_text(to_utf16(value.StringValue()), f);
-        case VarType::Boolean:
-            return value.BooleanValue() ? u"TRUE" : u"FALSE";
         default:
             break;
     }

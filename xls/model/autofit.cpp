@@ -30,6 +30,8 @@ void TColumns::AutoFitColumns(std::int64_t first, std::int64_t last, std::int32_
         const TCell& cell = cells.Items(i);
         if (cell.Col() < first || cell.Col() > last || cell.Row() < first_row || cell.Row() > last_row)
             continue;
+        // An empty cell shows nothing, whatever its format.
+        if (cell.IsEmpty()) continue;
         const TXFRecord xf = cell.XF();
         const std::string runs = cell.RichText();
         std::int32_t width = 0;
