@@ -195,12 +195,17 @@ struct TextHash {
     std::size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
 };
 
+// A format read into its sections, with the value-independent part of each number section.
+struct ParsedFormat {
+    std::vector<FormatSection> sections;
+    std::vector<std::shared_ptr<const NumberLayout>> layouts;  // by section; none for other kinds
+};
+
 // A sheet has few formats over many cells, and reading a format costs more than applying it: the
-// sections of the formats met are kept, for each thread, with the currency symbol they were read with.
-const std::vector<FormatSection>& parsed_format(std::u16string_view format) {
+// formats met are kept, for each thread, with the currency symbol they were read with.
+const ParsedFormat& parsed_format(std::u16string_view format) {
     constexpr std::size_t kKeptFormats = 512;
-    thread_local std::unordered_map<std::u16string, std::vector<FormatSection>, TextHash, std::equal_to<>>
-        kept;
+    thread_local std::unordered_map<std::u16string, ParsedFormat, TextHash, std::equal_to<>> kept;
     thread_local std::string kept_symbol;
     const std::string& symbol = platform::process_settings().currency_symbol;
     if (symbol != kept_symbol) {
@@ -210,7 +215,13 @@ const std::vector<FormatSection>& parsed_format(std::u16string_view format) {
     const auto found = kept.find(format);
     if (found != kept.end()) return found->second;
     if (kept.size() >= kKeptFormats) kept.clear();
-    return kept.emplace(std::u16string(format), parse_format(format, spaced_currency_symbol())).first->second;
+    ParsedFormat parsed;
+    parsed.sections = parse_format(format, spaced_currency_symbol());
+    for (const FormatSection& section : parsed.sections) {
+        const bool number = section.kind == SectionKind::Number || section.kind == SectionKind::Fraction;
+        parsed.layouts.push_back(number ? prepare_number_section(section) : nullptr);
+    }
+    return kept.emplace(std::u16string(format), std::move(parsed)).first->second;
 }
 
 struct Choice {
@@ -257,7 +268,7 @@ std::u16string render_literal_section(const FormatSection& section, const std::u
 // A string shows through the fourth section, or through a format of one section that has "@".
 std::u16string format_text(std::u16string text, std::u16string_view format) {
     if (format.empty()) return text;
-    const std::vector<FormatSection>& sections = parsed_format(format);
+    const std::vector<FormatSection>& sections = parsed_format(format).sections;
     if (sections.size() >= 4) return render_literal_section(sections[3], text);
     if (sections.size() == 1 && sections[0].kind == SectionKind::Text) {
         return render_literal_section(sections[0], text);
@@ -267,7 +278,8 @@ std::u16string format_text(std::u16string text, std::u16string_view format) {
 
 std::u16string format_number(double x, std::u16string_view f) {
     if (f.empty()) return general_number_text(x);
-    const std::vector<FormatSection>& sections = parsed_format(f);
+    const ParsedFormat& parsed = parsed_format(f);
+    const std::vector<FormatSection>& sections = parsed.sections;
     const Choice choice = choose_section(sections, x);
     if (choice.section == nullptr) return general_number_text(x);
     const FormatSection& section = *choice.section;
@@ -278,7 +290,9 @@ std::u16string format_number(double x, std::u16string_view f) {
             return general_number_text(x);
         case SectionKind::Number:
         case SectionKind::Fraction:
-            return render_number_section(section, shown, choice.show_minus);
+            return render_number_section(
+                *parsed.layouts[static_cast<std::size_t>(choice.section - sections.data())], shown,
+                choice.show_minus);
         case SectionKind::General:
         case SectionKind::Text: {
             // "General" and "@" show the general form, with the section's literal text around it.
