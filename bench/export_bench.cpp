@@ -105,6 +105,7 @@ struct Stages {
     bench::Span finish;      // release of the result table, message box, shell
     bench::Span total;
     bench::Span host;    // every call into the simulated host (wall clock only)
+    bench::Span timing;  // what timing those calls cost, estimated (wall clock only)
     bench::Span own;     // the plug-in's own: the whole export less the host's share
     bench::Span writer;  // writer alone: building the comparable sheet and saving it
     bench::Span writer_model;
@@ -131,9 +132,16 @@ Stages stages_of(const bench::ExportTimeline& t) {
     s.start = s.total;
     for (const Span& part : {s.collection, s.template_load, s.sheet, s.requisites, s.save, s.finish})
         s.start = minus(s.start, part);
-    s.host = {t.host_seconds, 0};
+    // Timing millions of calls costs time of its own, which the export without the bench does not
+    // spend: what falls inside the timed spans comes off the host's share, the rest off the plug-in's.
+    const bench::TimingCost cost = bench::TimingCostPerCall();
+    const double calls = static_cast<double>(t.host_calls);
+    s.timing = {calls * cost.per_call, 0};
+    const double host = t.host_seconds - calls * cost.inside_per_call;
+    const double outside = calls * (cost.per_call - cost.inside_per_call);
+    s.host = {host, 0};
     // The host's share is taken on the wall clock; inside one thread its processor time is no larger.
-    s.own = {s.total.wall - t.host_seconds, s.total.cpu - t.host_seconds};
+    s.own = {s.total.wall - t.host_seconds - outside, s.total.cpu - t.host_seconds - outside};
     return s;
 }
 
@@ -271,7 +279,8 @@ int main(int argc, char** argv) {
         print_row("finish (release, box, shell)", runs, &Stages::finish, true);
         print_row("total export", runs, &Stages::total, true);
         print_row("simulated host's calls (all)", runs, &Stages::host, true);
-        print_row("plug-in's own (total less host)", runs, &Stages::own, true);
+        print_row("timing those calls (bench's own)", runs, &Stages::timing, true);
+        print_row("plug-in's own (total less both)", runs, &Stages::own, true);
         print_row("writer alone: model and save", runs, &Stages::writer, false);
         print_row("  of which the save", runs, &Stages::writer_save, false);
         print_row("same sheet: AutoFitColumns 0..47", runs, &Stages::autofit, false);
@@ -289,6 +298,9 @@ int main(int argc, char** argv) {
 
         std::printf("calls into the simulated host      %zu in the run, %zu while composing the sheet\n",
                     last.host_calls, last.sheet_host_calls);
+        std::printf("timing one call costs              %.1f ns, %.1f ns of it inside the timed span\n",
+                    bench::TimingCostPerCall().per_call * 1e9,
+                    bench::TimingCostPerCall().inside_per_call * 1e9);
         std::printf("workbook model after composing     %zu cells, %.1f MB (cells, rows, columns, strings)\n",
                     last.cells, megabytes(last.model_bytes));
         std::printf("saved workbook                     %.1f MB; writer-alone workbook %.1f MB\n",

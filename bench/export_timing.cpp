@@ -302,6 +302,57 @@ private:
     estimate::IHostLibrary& library_;
 };
 
+// A cursor that does nothing, for measuring what the timing costs.
+class IdleCursor final : public estimate::IDataCursor {
+public:
+    void AppendRow(int) override {}
+    void CommitRow(int) override {}
+    void EndEdit() override {}
+    xls::Variant ValueAt(int) override { return {}; }
+    void SetValueAt(int, const xls::Variant&) override {}
+    void GoTo(int row) override { row_ = row; }
+    int RowKind() override { return row_; }
+    int Level() override { return 0; }
+    void SetOption(int) override {}
+    void SetField(std::string_view, const xls::Variant&) override {}
+    xls::Variant FieldText(std::string_view) override { return {}; }
+    xls::Variant FieldValue(std::string_view) override { return {}; }
+    void RecalcRow() override {}
+    void SetFields(std::string_view, const xls::Variant&) override {}
+
+private:
+    int row_ = 0;
+};
+
+TimingCost measure_timing_cost() {
+    constexpr int kCalls = 2'000'000;
+    const auto idle = std::make_shared<IdleCursor>();
+    const std::shared_ptr<estimate::IDataCursor> direct = idle;
+    const std::shared_ptr<estimate::IDataCursor> wrapped = std::make_shared<TimedCursor>(idle);
+    const auto run = [](estimate::IDataCursor& cursor) {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < kCalls; ++i) cursor.GoTo(i);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    // The fastest of a few rounds, so that a busy moment of the machine does not count.
+    TimingCost best{1e9, 1e9};
+    HostTotals& totals = host_totals();
+    const HostTotals before = totals;
+    for (int round = 0; round < 5; ++round) {
+        const double plain = run(*direct);
+        const double seconds_before = HostSecondsSoFar();
+        const double timed = run(*wrapped);
+        const double inside = HostSecondsSoFar() - seconds_before;
+        best.per_call = std::min(best.per_call, std::max(0.0, timed - plain) / kCalls);
+        best.inside_per_call = std::min(best.inside_per_call, inside / kCalls);
+    }
+    // The calibration's own calls are not the host's.
+    totals.calls = before.calls;
+    totals.in_calls = before.in_calls;
+    best.inside_per_call = std::min(best.inside_per_call, best.per_call);
+    return best;
+}
+
 // The library's KS-6 composer with a clock at each step Execute takes. OutputFileName is called once
 // inside Execute, right before the save; the command asks for it again afterwards.
 class TimedKS6ToExcel final : public composer::TLargeKS6ToExcel {
@@ -412,6 +463,11 @@ private:
 };
 
 }  // namespace
+
+TimingCost TimingCostPerCall() {
+    static const TimingCost cost = measure_timing_cost();
+    return cost;
+}
 
 TimedComposerScope::TimedComposerScope(ExportTimeline& timeline, estimate::IHostLibrary& library)
     : timeline_(timeline), library_(library), timed_library_(std::make_unique<TimedLibrary>(library)) {

@@ -63,6 +63,14 @@ struct ExportTimeline {
 // The wall time spent inside the simulated host's calls by this process so far, and their number.
 double HostSecondsSoFar();
 std::size_t HostCallsSoFar();
+// What timing one host call adds to it, in seconds: a call through a timed wrapper less the same call
+// made directly, on a cursor that does nothing; and the part of that which falls inside the timed span
+// (counted as the host's). Measured once, on the first call.
+struct TimingCost {
+    double per_call = 0;
+    double inside_per_call = 0;
+};
+TimingCost TimingCostPerCall();
 
 // Installs the timed composer as the one the export command creates, and binds the host library
 // through a timed wrapper; restores the library's composer and the given host library on exit.

@@ -42,19 +42,21 @@ std::string column_letters(std::int32_t column) {
 // A value the form cannot show ends the build with a reason that names the row of the table and the
 // column of the sheet, rather than leaving an empty or unreadable cell in print.
 void check_showable(const xls::Variant& value, std::int32_t row, std::int32_t column) {
-    const std::string where = "Row " + std::to_string(row - TLargeKS6ToExcel::kFirstGeneratedRow) +
-                              " of the KS-6 table, column " + column_letters(column) + ": ";
+    const auto where = [&] {
+        return "Row " + std::to_string(row - TLargeKS6ToExcel::kFirstGeneratedRow) +
+               " of the KS-6 table, column " + column_letters(column) + ": ";
+    };
     if (value.IsText()) {
         const std::size_t length =
             value.Type() == xls::VarType::OleStr ? value.OleStrValue().size() : value.StringValue().size();
         if (length > kLongestCellText) {
-            throw ECellValueError(where + "a text of " + std::to_string(length) +
+            throw ECellValueError(where() + "a text of " + std::to_string(length) +
                                   " characters is longer than a cell holds (65535)");
         }
     } else if (value.IsNumeric()) {
         const double number = value.ToNumber();
         if (!std::isfinite(number) || std::fabs(number) > kLargestShownNumber) {
-            throw ECellValueError(where + "the number " + value.ToText() +
+            throw ECellValueError(where() + "the number " + value.ToText() +
                                   " is beyond the largest a sheet shows (9,99999999999999E+307)");
         }
     }
@@ -182,6 +184,23 @@ void TLargeKS6ToExcel::write_section(xls::TSheet& sheet, estimate::IDataCursor& 
     put(sheet, target, 0, cursor.ValueAt(0));
 }
 
+TLargeKS6ToExcel::FieldNames TLargeKS6ToExcel::field_names() const {
+    FieldNames names;
+    const std::string m = measure();
+    names.cost = m;
+    for (int month = 0; month < 12; ++month) {
+        const std::string prefix = estimate::MonthPrefix(month + 1);
+        const auto at = static_cast<std::size_t>(3 * month);
+        names.months[at] = prefix + "VOLUME";
+        names.months[at + 1] = prefix + m;
+        names.months[at + 2] = prefix + "ALL" + m;
+        names.month_results[static_cast<std::size_t>(month)] = prefix + "RESULT";
+    }
+    names.year_cost = "YEAR" + m;
+    names.all_cost = "ALL" + m;
+    return names;
+}
+
 void TLargeKS6ToExcel::write_position(xls::TSheet& sheet, estimate::IDataCursor& cursor, std::int32_t target,
                                       std::int32_t number) {
     put(sheet, target, kNumberColumn, xls::Variant::FromString(std::to_string(number)));
@@ -192,20 +211,17 @@ void TLargeKS6ToExcel::write_position(xls::TSheet& sheet, estimate::IDataCursor&
                                  cursor.FieldValue("CYPNOTE").ToText()));
     put(sheet, target, 4, cursor.FieldValue("ED"));
     put(sheet, target, 5, cursor.FieldValue("VOLUME"));
-    put(sheet, target, kCostColumn, cursor.FieldValue(measure()));
+    put(sheet, target, kCostColumn, cursor.FieldValue(fields_.cost));
     put(sheet, target, kUnitCostColumn,
         unit_cost(stored_value(sheet, target, 5), stored_value(sheet, target, kCostColumn)));
-    for (int m = 0; m < 12; ++m) {
-        const std::string prefix = estimate::MonthPrefix(m + 1);
-        const std::int32_t column = kFirstMonthColumn + 3 * m;
-        put(sheet, target, column, cursor.FieldValue(prefix + "VOLUME"));
-        put(sheet, target, column + 1, cursor.FieldValue(prefix + measure()));
-        put(sheet, target, column + 2, cursor.FieldValue(prefix + "ALL" + measure()));
+    for (std::size_t i = 0; i < fields_.months.size(); ++i) {
+        put(sheet, target, kFirstMonthColumn + static_cast<std::int32_t>(i),
+            cursor.FieldValue(fields_.months[i]));
     }
     put(sheet, target, kYearVolumeColumn, cursor.FieldValue("YEARVOLUME"));
-    put(sheet, target, kYearVolumeColumn + 1, cursor.FieldValue("YEAR" + measure()));
+    put(sheet, target, kYearVolumeColumn + 1, cursor.FieldValue(fields_.year_cost));
     put(sheet, target, kYearVolumeColumn + 2, cursor.FieldValue("ALLVOLUME"));
-    put(sheet, target, kYearVolumeColumn + 3, cursor.FieldValue("ALL" + measure()));
+    put(sheet, target, kYearVolumeColumn + 3, cursor.FieldValue(fields_.all_cost));
     copy_example_row(sheet, kPositionExampleRow, target);
 }
 
@@ -221,7 +237,7 @@ void TLargeKS6ToExcel::write_result(xls::TSheet& sheet, estimate::IDataCursor& c
         xls::Variant::FromString(remove_caption_tags(cursor.FieldValue("CAPTION").ToText())));
     put(sheet, target, kCostColumn, cursor.FieldValue("RESULT"));
     for (int m = 0; m < 12; ++m) {
-        put(sheet, target, 10 + 3 * m, cursor.FieldValue(estimate::MonthPrefix(m + 1) + "RESULT"));
+        put(sheet, target, 10 + 3 * m, cursor.FieldValue(fields_.month_results[static_cast<std::size_t>(m)]));
     }
     put(sheet, target, kKS6LastColumn, cursor.FieldValue("ALLRESULT"));
 }
@@ -234,6 +250,7 @@ void TLargeKS6ToExcel::BuildPage() {
     }
     examples_ = {};
     generated_examples_.clear();
+    fields_ = field_names();
     const std::shared_ptr<estimate::IDataCursor> cursor = result_table_->Cursor();
     xls::TFormatSettings::SetDecimalSeparator(',');
 

@@ -81,6 +81,14 @@ private:
     void fit_row_heights(xls::TSheet& sheet);
     // "VSEGO" or "IPZ": the measure of the cost columns.
     std::string measure() const;
+    // The result table's fields the sheet's columns show, named once per build.
+    struct FieldNames {
+        std::string cost;                    // VSEGO or IPZ
+        std::array<std::string, 36> months;  // volume, cost, cost since the start of each month
+        std::array<std::string, 12> month_results;
+        std::string year_cost, all_cost;
+    };
+    FieldNames field_names() const;
 
     bool show_unit_cost_ = false;
     std::string totals_kind_;
@@ -88,6 +96,7 @@ private:
     std::array<std::int32_t, 47> template_widths_{};
     std::array<ExampleRow, kLastExampleRow + 1> examples_{};
     std::vector<std::pair<std::int32_t, std::int32_t>> generated_examples_;  // (sheet row, example row)
+    FieldNames fields_;
 };
 
 }  // namespace composer

@@ -81,7 +81,12 @@ struct TextMeasurer::Impl {
         // Hinted advances by pixel size and code point: a glyph is loaded and hinted once.
         std::unordered_map<std::uint64_t, long> advances;
         int cell_height = 0;  // at the pixel size set last
+        // The advances of the code points below kFastPoints at the size set last (-1: not loaded yet),
+        // found without hashing: Latin and Cyrillic text and digits are most of what is measured.
+        std::vector<long> fast;
+        int fast_pixels = 0;  // the size of the advances in fast
     };
+    static constexpr char32_t kFastPoints = 0x800;
     using Key = std::tuple<std::u16string, bool, bool>;  // face, bold, italic
 
     FT_Library library = nullptr;
@@ -155,6 +160,10 @@ struct TextMeasurer::Impl {
             } else {
                 last_pixels = pixels;
                 entry->cell_height = cell_height(face, pixels);
+                if (entry->fast_pixels != pixels) {
+                    entry->fast.assign(kFastPoints, -1);
+                    entry->fast_pixels = pixels;
+                }
             }
         }
         if (face == nullptr) {
@@ -168,6 +177,11 @@ struct TextMeasurer::Impl {
         long width = 0;
         const std::uint64_t size_key = static_cast<std::uint64_t>(pixels) << 32;
         for_each_code_point(text, [&](char32_t point) {
+            long* fast = point < kFastPoints ? &entry->fast[point] : nullptr;
+            if (fast != nullptr && *fast >= 0) {
+                width += *fast;
+                return;
+            }
             const std::uint64_t key = size_key | point;
             auto found = entry->advances.find(key);
             if (found == entry->advances.end()) {
@@ -176,6 +190,7 @@ struct TextMeasurer::Impl {
                     advance = (face->glyph->advance.x + 32) >> 6;
                 found = entry->advances.emplace(key, advance).first;
             }
+            if (fast != nullptr) *fast = found->second;
             width += found->second;
         });
         return {static_cast<int>(width), entry->cell_height};

@@ -22,20 +22,24 @@ void TColumns::AutoFitColumns(std::int64_t first, std::int64_t last, std::int32_
     }
     const TVirtualFontTable& fonts = *Context().Fonts;
     const TCells& cells = Sheet().Cells();
-    // The extent is a function of the font, the rotation and the text: each distinct one is measured once.
-    // The key is the font index and the rotation, one character each, then the text.
+    // The extent is a function of the font, the rotation and the text: each distinct text is measured
+    // once. Texts repeat down a column (units, codes, captions) and are the long ones to measure; numbers
+    // rarely repeat, and keeping each would cost more than measuring it. The key is the font index and
+    // the rotation, one character each, then the text.
     std::unordered_map<std::u16string, std::int32_t> extents;
     std::u16string key;
     for (std::int32_t i = 0; i < cells.Count(); ++i) {
         const TCell& cell = cells.Items(i);
         if (cell.Col() < first || cell.Col() > last || cell.Row() < first_row || cell.Row() > last_row)
             continue;
-        // An empty cell shows nothing, whatever its format.
+        // An empty cell shows nothing, whatever its format; a merged cell spans columns.
         if (cell.IsEmpty()) continue;
         const TXFRecord xf = cell.XF();
-        const std::string runs = cell.RichText();
+        if (xf.ExtraFlag != 0) continue;
+        const std::string runs = cell.Attributes().empty() ? std::string() : cell.RichText();
+        const VarType type = cell.ValueType();
         std::int32_t width = 0;
-        if (!runs.empty()) {
+        if (!runs.empty() || (type != VarType::OleStr && type != VarType::String)) {
             width = fonts.RichTextExtent(cell.DisplayText(), xf.Rotation, runs, xf.FontIndex);
         } else {
             key.assign(1, static_cast<char16_t>(xf.FontIndex));
@@ -50,9 +54,8 @@ void TColumns::AutoFitColumns(std::int64_t first, std::int64_t last, std::int32_
                 extents.emplace(key, width);
             }
         }
-        // A wrapped text breaks into lines rather than widen its column; a merged cell spans columns.
+        // A wrapped text breaks into lines rather than widen its column.
         if (xf.WrapText != 0 && current[cell.Col()] < width) width = 0;
-        if (xf.ExtraFlag != 0) width = 0;
         if (width > 0) {
             width = std::min(width, max_width);
             candidate[cell.Col()] = std::max(candidate[cell.Col()], width);
