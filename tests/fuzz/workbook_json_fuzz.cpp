@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <sstream>
 
 #include "tools/xlstool/model_json.hpp"
 #include "xls/model/xls_file.hpp"
@@ -15,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const nlohmann::json document = nlohmann::json::parse(data, data + size);
         xls::TXLSFile file;
         xlstool::json_to_workbook(document, file);
-        xlstool::workbook_to_json(file).dump();
+        std::ostringstream text;
+        xlstool::write_workbook_json(file, text);
     } catch (const std::exception&) {
         // A refused document.
     }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -18,8 +19,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The workbook of the file as a JSON document, keys in a fixed order.
-nlohmann::ordered_json workbook_to_json(xls::TXLSFile& file);
+// Writes the workbook of the file as a JSON document, keys in a fixed order, as it walks the model.
+void write_workbook_json(xls::TXLSFile& file, std::ostream& out);
 
 // Replaces the file's workbook by the one the document describes. Raises JsonFormError for a document
 // of the wrong shape; the library's own failures (a duplicated sheet name, a bad range name) pass
