@@ -1,6 +1,10 @@
 // The timed composer and the timed view of the result table the sheet is built from.
 #include "bench/export_timing.hpp"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
 #include "composer/large_ks6_to_excel.hpp"
 #include "plugin/handler_info.hpp"
 #include "xls/biff/workbook_io.hpp"
@@ -12,126 +16,290 @@
 namespace bench {
 namespace {
 
-// Adds the time of one host call to the timeline's host share.
+// The time of every host call of the process. The wrappers outlive a run (the price-book catalogue keeps
+// its server from the first run on), so they add to this rather than to a run's timeline.
+//
+// Millions of calls are timed, so the clock must cost little beside them: a virtual machine's
+// clock_gettime takes some 50 ns, which would be a tenth of the export. On x86 the time-stamp counter
+// is read instead (a few nanoseconds) and turned into seconds by its rate over the process's life so far.
+#if defined(__x86_64__) || defined(__i386__)
+std::uint64_t ticks() {
+    return __rdtsc();
+}
+#else
+std::uint64_t ticks() {
+    return static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
+}
+#endif
+
+struct HostTotals {
+    std::uint64_t in_calls = 0;  // counter ticks inside host calls
+    std::size_t calls = 0;
+    bool in_call = false;
+    // The counter and the clock at the first call, for the counter's rate.
+    std::uint64_t first_ticks = ticks();
+    Clock::time_point first_time = Clock::now();
+    double Seconds() const {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - first_time).count();
+        const std::uint64_t counted = ticks() - first_ticks;
+        if (counted == 0 || elapsed <= 0) return 0;
+        return static_cast<double>(in_calls) * elapsed / static_cast<double>(counted);
+    }
+};
+
+HostTotals& host_totals() {
+    static HostTotals totals;
+    return totals;
+}
+
+}  // namespace
+
+double HostSecondsSoFar() {
+    return host_totals().Seconds();
+}
+
+std::size_t HostCallsSoFar() {
+    return host_totals().calls;
+}
+
+namespace {
+
+// Adds the time of one host call to the host's share. Calls made while another is timed (a wrapper
+// handing out a wrapped object) count once.
 class HostCallClock {
 public:
-    explicit HostCallClock(ExportTimeline& timeline) : timeline_(timeline), start_(Clock::now()) {}
+    HostCallClock() : outer_(!host_totals().in_call) {
+        if (!outer_) return;
+        host_totals().in_call = true;
+        start_ = ticks();
+    }
     ~HostCallClock() {
-        timeline_.host_reads += std::chrono::duration<double>(Clock::now() - start_).count();
-        ++timeline_.host_calls;
+        if (!outer_) return;
+        HostTotals& totals = host_totals();
+        totals.in_calls += ticks() - start_;
+        ++totals.calls;
+        totals.in_call = false;
     }
     HostCallClock(const HostCallClock&) = delete;
     HostCallClock& operator=(const HostCallClock&) = delete;
 
 private:
-    ExportTimeline& timeline_;
-    Clock::time_point start_;
+    bool outer_;
+    std::uint64_t start_ = 0;
 };
+
+// Every host object the plug-in reaches is handed out wrapped, so that each call it makes into the
+// simulated host is timed: the document, its tables, their cursors and navigators, the helper library,
+// the database server and its scratch books.
+template <class Call>
+auto timed(Call&& call) {
+    HostCallClock clock;
+    return call();
+}
 
 class TimedCursor final : public estimate::IDataCursor {
 public:
-    TimedCursor(std::shared_ptr<estimate::IDataCursor> cursor, ExportTimeline& timeline)
-        : cursor_(std::move(cursor)), timeline_(timeline) {}
+    explicit TimedCursor(std::shared_ptr<estimate::IDataCursor> cursor) : cursor_(std::move(cursor)) {}
 
     void AppendRow(int part) override {
-        HostCallClock clock(timeline_);
-        cursor_->AppendRow(part);
+        timed([&] { cursor_->AppendRow(part); });
     }
     void CommitRow(int source_row) override {
-        HostCallClock clock(timeline_);
-        cursor_->CommitRow(source_row);
+        timed([&] { cursor_->CommitRow(source_row); });
     }
     void EndEdit() override {
-        HostCallClock clock(timeline_);
-        cursor_->EndEdit();
+        timed([&] { cursor_->EndEdit(); });
     }
     xls::Variant ValueAt(int column) override {
-        HostCallClock clock(timeline_);
-        return cursor_->ValueAt(column);
+        return timed([&] { return cursor_->ValueAt(column); });
     }
     void SetValueAt(int column, const xls::Variant& value) override {
-        HostCallClock clock(timeline_);
-        cursor_->SetValueAt(column, value);
+        timed([&] { cursor_->SetValueAt(column, value); });
     }
     void GoTo(int row) override {
-        HostCallClock clock(timeline_);
-        cursor_->GoTo(row);
+        timed([&] { cursor_->GoTo(row); });
     }
     int RowKind() override {
-        HostCallClock clock(timeline_);
-        return cursor_->RowKind();
+        return timed([&] { return cursor_->RowKind(); });
     }
     int Level() override {
-        HostCallClock clock(timeline_);
-        return cursor_->Level();
+        return timed([&] { return cursor_->Level(); });
     }
     void SetOption(int option) override {
-        HostCallClock clock(timeline_);
-        cursor_->SetOption(option);
+        timed([&] { cursor_->SetOption(option); });
     }
     void SetField(std::string_view name, const xls::Variant& value) override {
-        HostCallClock clock(timeline_);
-        cursor_->SetField(name, value);
+        timed([&] { cursor_->SetField(name, value); });
     }
     xls::Variant FieldText(std::string_view name) override {
-        HostCallClock clock(timeline_);
-        return cursor_->FieldText(name);
+        return timed([&] { return cursor_->FieldText(name); });
     }
     xls::Variant FieldValue(std::string_view name) override {
-        HostCallClock clock(timeline_);
-        return cursor_->FieldValue(name);
+        return timed([&] { return cursor_->FieldValue(name); });
     }
     void RecalcRow() override {
-        HostCallClock clock(timeline_);
-        cursor_->RecalcRow();
+        timed([&] { cursor_->RecalcRow(); });
     }
     void SetFields(std::string_view names, const xls::Variant& value) override {
-        HostCallClock clock(timeline_);
-        cursor_->SetFields(names, value);
+        timed([&] { cursor_->SetFields(names, value); });
     }
 
 private:
     std::shared_ptr<estimate::IDataCursor> cursor_;
-    ExportTimeline& timeline_;
+};
+
+class TimedNavigator final : public estimate::ISectionNavigator {
+public:
+    explicit TimedNavigator(std::shared_ptr<estimate::ISectionNavigator> navigator)
+        : navigator_(std::move(navigator)) {}
+    void SelectLevel(int level) override {
+        timed([&] { navigator_->SelectLevel(level); });
+    }
+    void AddSection(const xls::Variant& caption) override {
+        timed([&] { navigator_->AddSection(caption); });
+    }
+
+private:
+    std::shared_ptr<estimate::ISectionNavigator> navigator_;
 };
 
 class TimedTable final : public estimate::IQuarnOLETable {
 public:
-    TimedTable(std::shared_ptr<estimate::IQuarnOLETable> table, ExportTimeline& timeline)
-        : table_(std::move(table)), timeline_(timeline) {}
+    explicit TimedTable(std::shared_ptr<estimate::IQuarnOLETable> table) : table_(std::move(table)) {}
 
     std::shared_ptr<estimate::IDataCursor> Cursor() override {
-        HostCallClock clock(timeline_);
-        return std::make_shared<TimedCursor>(table_->Cursor(), timeline_);
+        return timed([&] { return std::make_shared<TimedCursor>(table_->Cursor()); });
     }
-    std::shared_ptr<estimate::ISectionNavigator> Navigator() override { return table_->Navigator(); }
-    std::string ColumnName(int part, int column) override { return table_->ColumnName(part, column); }
-    int ColumnCount(int part) override { return table_->ColumnCount(part); }
+    std::shared_ptr<estimate::ISectionNavigator> Navigator() override {
+        return timed([&] { return std::make_shared<TimedNavigator>(table_->Navigator()); });
+    }
+    std::string ColumnName(int part, int column) override {
+        return timed([&] { return table_->ColumnName(part, column); });
+    }
+    int ColumnCount(int part) override {
+        return timed([&] { return table_->ColumnCount(part); });
+    }
     int RowCount() override {
-        HostCallClock clock(timeline_);
-        return table_->RowCount();
+        return timed([&] { return table_->RowCount(); });
     }
     xls::Variant Evaluate(std::string_view expression, int precision) override {
-        return table_->Evaluate(expression, precision);
+        return timed([&] { return table_->Evaluate(expression, precision); });
     }
-    int ColumnIndex(std::string_view name, int part) override { return table_->ColumnIndex(name, part); }
-    int TableIndex() override { return table_->TableIndex(); }
-    int Precision(int part, int column) override { return table_->Precision(part, column); }
+    int ColumnIndex(std::string_view name, int part) override {
+        return timed([&] { return table_->ColumnIndex(name, part); });
+    }
+    int TableIndex() override {
+        return timed([&] { return table_->TableIndex(); });
+    }
+    int Precision(int part, int column) override {
+        return timed([&] { return table_->Precision(part, column); });
+    }
     void SetPrecision(int part, int column, int precision) override {
-        table_->SetPrecision(part, column, precision);
+        timed([&] { table_->SetPrecision(part, column, precision); });
     }
-    std::shared_ptr<estimate::IHostObject> LinkedObject() override { return table_->LinkedObject(); }
+    std::shared_ptr<estimate::IHostObject> LinkedObject() override {
+        return timed([&] { return table_->LinkedObject(); });
+    }
     void SetLinkedObject(std::shared_ptr<estimate::IHostObject> object) override {
-        table_->SetLinkedObject(std::move(object));
+        timed([&] { table_->SetLinkedObject(std::move(object)); });
     }
     void DefineColumns(int part, std::string_view names, std::string_view types,
                        std::string_view precisions) override {
-        table_->DefineColumns(part, names, types, precisions);
+        timed([&] { table_->DefineColumns(part, names, types, precisions); });
     }
 
 private:
     std::shared_ptr<estimate::IQuarnOLETable> table_;
-    ExportTimeline& timeline_;
+};
+
+std::shared_ptr<estimate::IQuarnOLETable> wrap(std::shared_ptr<estimate::IQuarnOLETable> table) {
+    if (table == nullptr) return table;
+    return std::make_shared<TimedTable>(std::move(table));
+}
+
+class TimedDocument final : public estimate::IEstDocument {
+public:
+    explicit TimedDocument(std::shared_ptr<estimate::IEstDocument> document)
+        : document_(std::move(document)) {}
+
+    std::shared_ptr<estimate::IQuarnOLETable> TableAt(int index) override {
+        return timed([&] { return wrap(document_->TableAt(index)); });
+    }
+    xls::Variant FileName() override {
+        return timed([&] { return document_->FileName(); });
+    }
+    int TableIndex(std::string_view name) override {
+        return timed([&] { return document_->TableIndex(name); });
+    }
+    std::shared_ptr<estimate::IQuarnOLETable> RequisitesTable() override {
+        return timed([&] { return wrap(document_->RequisitesTable()); });
+    }
+    std::shared_ptr<estimate::IQuarnOLETable> MainTable() override {
+        return timed([&] { return wrap(document_->MainTable()); });
+    }
+    std::shared_ptr<estimate::IQuarnOLETable> TableList() override {
+        return timed([&] { return wrap(document_->TableList()); });
+    }
+    std::shared_ptr<estimate::IQuarnOLETable> TableByNumber(int number) override {
+        return timed([&] { return wrap(document_->TableByNumber(number)); });
+    }
+
+private:
+    std::shared_ptr<estimate::IEstDocument> document_;
+};
+
+class TimedScratchBook final : public estimate::IScratchBook {
+public:
+    explicit TimedScratchBook(std::shared_ptr<estimate::IScratchBook> book) : book_(std::move(book)) {}
+    int OpenBookFile(std::string_view file, std::string_view text, int mode, bool flag) override {
+        return timed([&] { return book_->OpenBookFile(file, text, mode, flag); });
+    }
+    int AddTable(std::string_view name, int part_count) override {
+        return timed([&] { return book_->AddTable(name, part_count); });
+    }
+    std::shared_ptr<estimate::IQuarnOLETable> TableAt(int id) override {
+        return timed([&] { return wrap(book_->TableAt(id)); });
+    }
+
+private:
+    std::shared_ptr<estimate::IScratchBook> book_;
+};
+
+class TimedServer final : public estimate::IDatabaseServer {
+public:
+    explicit TimedServer(std::shared_ptr<estimate::IDatabaseServer> server) : server_(std::move(server)) {}
+    std::shared_ptr<estimate::IScratchBook> NewBook() override {
+        return timed([&] { return std::make_shared<TimedScratchBook>(server_->NewBook()); });
+    }
+    bool AcceptsBook(std::u16string_view file_name) override {
+        return timed([&] { return server_->AcceptsBook(file_name); });
+    }
+
+private:
+    std::shared_ptr<estimate::IDatabaseServer> server_;
+};
+
+class TimedLibrary final : public estimate::IHostLibrary {
+public:
+    explicit TimedLibrary(estimate::IHostLibrary& library) : library_(library) {}
+    std::string GetServerComputerName() override {
+        return timed([&] { return library_.GetServerComputerName(); });
+    }
+    std::string GetBooksPath() override {
+        return timed([&] { return library_.GetBooksPath(); });
+    }
+    std::string ExpandNetFileName(std::string_view file_name) override {
+        return timed([&] { return library_.ExpandNetFileName(file_name); });
+    }
+    std::shared_ptr<estimate::IDatabaseServer> CreateServerObject(std::string_view class_name,
+                                                                  std::string_view computer) override {
+        return timed([&]() -> std::shared_ptr<estimate::IDatabaseServer> {
+            return std::make_shared<TimedServer>(library_.CreateServerObject(class_name, computer));
+        });
+    }
+
+private:
+    estimate::IHostLibrary& library_;
 };
 
 // The library's KS-6 composer with a clock at each step Execute takes. OutputFileName is called once
@@ -147,9 +315,13 @@ public:
         return passed;
     }
     void BuildPage() override {
+        const double host_before = HostSecondsSoFar();
+        const std::size_t calls_before = HostCallsSoFar();
         timeline_.sheet_begin = Moment::Now();
         TLargeKS6ToExcel::BuildPage();
         timeline_.sheet_end = Moment::Now();
+        timeline_.sheet_host_seconds = HostSecondsSoFar() - host_before;
+        timeline_.sheet_host_calls = HostCallsSoFar() - calls_before;
         measure_model();
     }
     std::string OutputFileName() override {
@@ -198,11 +370,14 @@ public:
     void SetTemplateFile(const std::string& file_name) override { composer_.SetTemplateFile(file_name); }
     void SetTotalsKind(const std::string& kind) override {
         composer_.SetTotalsKind(kind);
+        collection_host_before_ = HostSecondsSoFar();
         timeline_.collection_begin = Moment::Now();
     }
+    // The table comes from the timed scratch book, so its calls are timed already.
     void SetResultTable(std::shared_ptr<estimate::IQuarnOLETable> table) override {
         timeline_.collection_end = Moment::Now();
-        composer_.SetResultTable(std::make_shared<TimedTable>(std::move(table), timeline_));
+        timeline_.collection_host_seconds = HostSecondsSoFar() - collection_host_before_;
+        composer_.SetResultTable(std::move(table));
     }
     void SetContext(std::shared_ptr<estimate::IEstDocument> document,
                     std::shared_ptr<estimate::IQuarnOLETable> act_table) override {
@@ -233,16 +408,30 @@ private:
 
     ExportTimeline& timeline_;
     TimedKS6ToExcel composer_;
+    double collection_host_before_ = 0;
 };
 
 }  // namespace
 
-TimedComposerScope::TimedComposerScope(ExportTimeline& timeline) {
+TimedComposerScope::TimedComposerScope(ExportTimeline& timeline, estimate::IHostLibrary& library)
+    : timeline_(timeline), library_(library), timed_library_(std::make_unique<TimedLibrary>(library)) {
     plugin::SetComposerFactory([&timeline] { return std::make_unique<TimedComposer>(timeline); });
+    estimate::bind_host_library(timed_library_.get());
 }
 
 TimedComposerScope::~TimedComposerScope() {
+    estimate::bind_host_library(&library_);
     plugin::ResetComposerFactory();
+}
+
+std::shared_ptr<estimate::IEstDocument> TimedComposerScope::Document(
+    std::shared_ptr<estimate::IEstDocument> document) {
+    return std::make_shared<TimedDocument>(std::move(document));
+}
+
+std::shared_ptr<estimate::IQuarnOLETable> TimedComposerScope::Table(
+    std::shared_ptr<estimate::IQuarnOLETable> table) {
+    return wrap(std::move(table));
 }
 
 }  // namespace bench

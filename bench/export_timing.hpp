@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 
+#include "estimate/host_library.hpp"
 #include "plugin/ks6_composer.hpp"
 
 namespace bench {
@@ -46,22 +47,40 @@ struct ExportTimeline {
     Moment naming_begin, naming_end;      // OutputFileName; the save follows at once
     Moment execute_end;
     Moment finished;  // the handler returns
-    // Wall time spent inside the result table's cursor while the sheet was built (the host evaluating
-    // the formula texts), and the number of calls.
-    double host_reads = 0;
+    // Wall time spent inside the simulated host's calls (every call of the run into the document, its
+    // tables, cursors and navigators, the helper library, the server and its scratch books), the number
+    // of calls, and the part of both that fell in the collection and in the sheet's build.
+    double host_seconds = 0;
     std::size_t host_calls = 0;
+    double collection_host_seconds = 0;
+    double sheet_host_seconds = 0;
+    std::size_t sheet_host_calls = 0;
     // The workbook model after the sheet was built.
     std::size_t cells = 0;
     std::size_t model_bytes = 0;
 };
 
-// Installs the timed composer as the one the export command creates; restores the library's on exit.
+// The wall time spent inside the simulated host's calls by this process so far, and their number.
+double HostSecondsSoFar();
+std::size_t HostCallsSoFar();
+
+// Installs the timed composer as the one the export command creates, and binds the host library
+// through a timed wrapper; restores the library's composer and the given host library on exit.
 class TimedComposerScope {
 public:
-    explicit TimedComposerScope(ExportTimeline& timeline);
+    TimedComposerScope(ExportTimeline& timeline, estimate::IHostLibrary& library);
     ~TimedComposerScope();
     TimedComposerScope(const TimedComposerScope&) = delete;
     TimedComposerScope& operator=(const TimedComposerScope&) = delete;
+
+    // The host objects the call record hands the plug-in, wrapped so that their calls are timed.
+    std::shared_ptr<estimate::IEstDocument> Document(std::shared_ptr<estimate::IEstDocument> document);
+    std::shared_ptr<estimate::IQuarnOLETable> Table(std::shared_ptr<estimate::IQuarnOLETable> table);
+
+private:
+    ExportTimeline& timeline_;
+    estimate::IHostLibrary& library_;
+    std::unique_ptr<estimate::IHostLibrary> timed_library_;
 };
 
 }  // namespace bench

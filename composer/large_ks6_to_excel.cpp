@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "composer/ks6_values.hpp"
 #include "composer/output_file_name.hpp"
@@ -298,16 +299,30 @@ void TLargeKS6ToExcel::BuildPage() {
 
 void TLargeKS6ToExcel::fit_row_heights(xls::TSheet& sheet) {
     const xls::TVirtualFontTable& fonts = *sheet.Context().Fonts;
+    // A number in a cell that does not wrap shows on one line unless its format writes a line break; the
+    // answer is kept for each format.
+    std::unordered_map<std::uint16_t, bool> format_breaks;
+    const auto may_take_lines = [&](const xls::TCell& cell, const xls::TXFRecord& xf) {
+        if (xf.WrapText != 0) return true;
+        const xls::VarType type = cell.ValueType();
+        if (type == xls::VarType::OleStr || type == xls::VarType::String) return true;
+        const auto [found, added] = format_breaks.try_emplace(xf.FormatIndex, false);
+        if (added) {
+            const std::u16string format = sheet.Context().NumberFormats->Item(xf.FormatIndex).FormatString;
+            found->second = format.find_first_of(u"\r\n") != std::u16string::npos;
+        }
+        return found->second;
+    };
     for (const auto& [target, source] : generated_examples_) {
         const ExampleRow& example = examples_[static_cast<std::size_t>(source)];
         std::int32_t needed = 0;
         for (std::int32_t column = 0; column <= kKS6LastColumn; ++column) {
             const xls::TCell* cell = sheet.Cells().Find(target, column);
             if (cell == nullptr) continue;
+            const xls::TXFRecord xf = cell->XF();
+            if (xf.Rotation != 0 || !may_take_lines(*cell, xf)) continue;
             const std::u16string text = cell->DisplayText();
             if (text.empty()) continue;
-            const xls::TXFRecord xf = cell->XF();
-            if (xf.Rotation != 0) continue;
             // The text of a merged area has the width of the whole area.
             std::int32_t last = column;
             for (const auto& [first, run_last] : example.merged_runs) {

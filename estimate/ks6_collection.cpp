@@ -66,11 +66,12 @@ void KS6Collection::Collect(int act_table_number) {
     active_year_ = TableYear(act_table_number);
     CopyRows(*document_->MainTable());
     const int n = document_->TableList()->RowCount();
+    std::vector<Act> acts;
     for (int k = 3; k <= n + 1; ++k) {
-        if (TableYear(k) <= active_year_) {
-            AddAct(*document_->TableByNumber(k), TableMonthCode(k), TableYear(k));
-        }
+        if (TableYear(k) <= active_year_)
+            acts.push_back({document_->TableByNumber(k), TableMonthCode(k), TableYear(k)});
     }
+    AddActs(acts);
     ClearEmptyCumulatives();
 }
 
@@ -176,132 +177,221 @@ void KS6Collection::CopyPrecisions(IQuarnOLETable& main) {
     }
 }
 
-void KS6Collection::AddAct(IQuarnOLETable& act, std::string_view month_code, std::int32_t year) {
-    const int act_month = MonthNumber(month_code);
-    const bool same_year = year == active_year_;
-    const bool same_month = same_year && act_month == active_month_;
-    const bool up_to_current = year < active_year_ || (same_year && act_month <= active_month_);
-    // An act without a month has no month column of its own: it counts only where no month is named.
-    const bool has_month = !month_code.empty();
-    const std::string code(month_code);
-
-    // The column names an act writes to are the same on every row, so they are made once per act.
-    struct MeasureColumns {
-        AmountColumn month, all_to_current, current, all;
-        std::string year;
-        std::vector<AmountColumn> month_all;  // the months whose cumulative columns the act reaches
+// What one act adds, by row kind: the columns its amounts go to, found once for all rows.
+struct KS6Collection::ActPlan {
+    std::shared_ptr<IQuarnOLETable> table;
+    std::shared_ptr<IHostObject> linked;
+    std::shared_ptr<IDataCursor> source;
+    int rows = 0;
+    struct Measure {
+        std::vector<std::size_t> amounts;  // the columns the measure's amount is appended to, in order
+        std::size_t year = kNone;          // the year column that refers to the act's month column
+        std::string month_column;          // the name it refers by
     };
-    std::array<MeasureColumns, 3> columns;
+    std::array<Measure, 3> measures;
+    std::vector<std::size_t> results;  // the columns of a result line's amount, in order
+};
+
+std::size_t KS6Collection::column_id(const std::string& name) {
+    const auto [found, added] = column_ids_.try_emplace(name, work_.size());
+    if (added) work_.push_back({name, {}, false, false});
+    return found->second;
+}
+
+KS6Collection::ActPlan KS6Collection::plan(const Act& act) {
+    const int act_month = MonthNumber(act.month_code);
+    const bool same_year = act.year == active_year_;
+    const bool same_month = same_year && act_month == active_month_;
+    const bool up_to_current = act.year < active_year_ || (same_year && act_month <= active_month_);
+    // An act without a month has no month column of its own: it counts only where no month is named.
+    const bool has_month = !act.month_code.empty();
+
+    ActPlan plan;
+    plan.table = act.table;
     for (int i = 0; i < 3; ++i) {
         const std::string w(kMeasures[i]);
-        MeasureColumns& c = columns[static_cast<std::size_t>(i)];
-        c.month = amount_column(code + w);
-        c.year = "YEAR" + w;
-        c.all_to_current = amount_column("ALLTOCUR" + w);
-        c.current = amount_column("CUR" + w);
-        c.all = amount_column("ALL" + w);
+        ActPlan::Measure& m = plan.measures[static_cast<std::size_t>(i)];
+        if (same_year && has_month) {
+            m.month_column = act.month_code + w;
+            m.amounts.push_back(column_id(m.month_column));
+            m.year = column_id("YEAR" + w);
+        }
+        if (up_to_current) m.amounts.push_back(column_id("ALLTOCUR" + w));
+        if (same_month) m.amounts.push_back(column_id("CUR" + w));
+        m.amounts.push_back(column_id("ALL" + w));
         if (i == 0) continue;
-        for (int m = 1; m <= 12; ++m) {
-            if (year < active_year_ || (same_year && act_month <= m))
-                c.month_all.push_back(amount_column(MonthPrefix(m) + "ALL" + w));
+        for (int month = 1; month <= 12; ++month) {
+            if (act.year < active_year_ || (same_year && act_month <= month))
+                m.amounts.push_back(column_id(MonthPrefix(month) + "ALL" + w));
         }
     }
-    const AmountColumn month_result = amount_column(code + "RESULT");
-    const AmountColumn year_result = amount_column("YEARRESULT");
-    const AmountColumn all_to_current_result = amount_column("ALLTOCURRESULT");
-    const AmountColumn current_result = amount_column("CURRESULT");
-    const AmountColumn all_result = amount_column("ALLRESULT");
+    if (same_year && has_month) {
+        plan.results.push_back(column_id(act.month_code + "RESULT"));
+        plan.results.push_back(column_id("YEARRESULT"));
+    }
+    if (up_to_current) plan.results.push_back(column_id("ALLTOCURRESULT"));
+    if (same_month) plan.results.push_back(column_id("CURRESULT"));
+    plan.results.push_back(column_id("ALLRESULT"));
+    return plan;
+}
 
-    const std::shared_ptr<IHostObject> linked = act.LinkedObject();
-    act.SetLinkedObject(nullptr);
-    const int rows = act.RowCount();
-    const std::shared_ptr<IDataCursor> source = act.Cursor();
-    for (int r = 0; r < rows; ++r) {
-        source->GoTo(r);
-        const int kind = source->RowKind();
-        if (kind == kRowPosition) {
-            cursor_->GoTo(r);
-            return_flag_ = (ReadFlags(*cursor_) & kFlagReturn) != 0;
-            for (int i = 0; i < 3; ++i) {
-                const MeasureColumns& c = columns[static_cast<std::size_t>(i)];
-                const std::string s =
-                    source->FieldValue(return_flag_ && i > 0 ? std::string_view("IVOZVRAT") : kMeasures[i])
-                        .ToText();
-                if (same_year && has_month) {
-                    append_to_row(r, c.month, s);
-                    AppendReference(c.year, c.month.name);
-                }
-                if (up_to_current) append_to_row(r, c.all_to_current, s);
-                if (same_month) append_to_row(r, c.current, s);
-                append_to_row(r, c.all, s);
-                for (const AmountColumn& month_all : c.month_all) append_to_row(r, month_all, s);
-            }
-            cursor_->RecalcRow();
-            cursor_->EndEdit();
-        } else if (kind == kRowResult) {
-            cursor_->GoTo(r);
-            const std::string s = source->FieldValue("RESULT").ToText();
-            if (same_year && has_month) {
-                append_to_row(r, month_result, s);
-                append_to_row(r, year_result, s);
-            }
-            if (up_to_current) append_to_row(r, all_to_current_result, s);
-            if (same_month) append_to_row(r, current_result, s);
-            append_to_row(r, all_result, s);
-            cursor_->EndEdit();
-        }
+void KS6Collection::AddAct(const std::shared_ptr<IQuarnOLETable>& act, std::string_view month_code,
+                           std::int32_t year) {
+    AddActs({{act, std::string(month_code), year}});
+}
+
+// The acts are taken row by row: every act's amounts for a row are appended to texts held here, which
+// go to the host once each when the row is done. Appending act by act through the host would read and
+// write every text once per act; the texts come out the same, as each act's amount is appended in the
+// order of the acts.
+void KS6Collection::AddActs(const std::vector<Act>& acts) {
+    std::vector<ActPlan> plans;
+    plans.reserve(acts.size());
+    int rows = 0;
+    for (const Act& act : acts) {
+        ActPlan p = plan(act);
+        p.linked = p.table->LinkedObject();
+        p.table->SetLinkedObject(nullptr);
+        p.rows = p.table->RowCount();
+        p.source = p.table->Cursor();
+        rows = std::max(rows, p.rows);
+        plans.push_back(std::move(p));
     }
-    act.SetLinkedObject(linked);
+    // Each month's columns whose cumulative amounts are cleared when the month has no volume.
+    std::array<std::array<std::size_t, 3>, 12> month_columns{};
+    for (int m = 1; m <= 12; ++m) {
+        const std::string prefix = MonthPrefix(m);
+        month_columns[static_cast<std::size_t>(m - 1)] = {
+            column_id(prefix + "VOLUME"), column_id(prefix + "ALLVSEGO"), column_id(prefix + "ALLIPZ")};
+    }
+    cleared_.assign(static_cast<std::size_t>(rows), false);
+
+    for (int r = 0; r < rows; ++r) {
+        bool on_row = false;
+        bool position = false;
+        for (ActPlan& p : plans) {
+            if (r >= p.rows) continue;
+            p.source->GoTo(r);
+            const int kind = p.source->RowKind();
+            if (kind != kRowPosition && kind != kRowResult) continue;
+            if (!on_row) {
+                cursor_->GoTo(r);
+                on_row = true;
+            }
+            if (kind == kRowPosition) {
+                if (!position) return_flag_ = (ReadFlags(*cursor_) & kFlagReturn) != 0;
+                position = true;
+                for (int i = 0; i < 3; ++i) {
+                    const ActPlan::Measure& m = p.measures[static_cast<std::size_t>(i)];
+                    const std::string s =
+                        p.source
+                            ->FieldValue(return_flag_ && i > 0 ? std::string_view("IVOZVRAT") : kMeasures[i])
+                            .ToText();
+                    if (m.year != kNone) {
+                        append_amount(m.amounts.front(), s);
+                        append_reference(m.year, m.month_column);
+                    }
+                    for (std::size_t a = m.year != kNone ? 1 : 0; a < m.amounts.size(); ++a)
+                        append_amount(m.amounts[a], s);
+                }
+            } else {
+                const std::string s = p.source->FieldValue("RESULT").ToText();
+                for (const std::size_t column : p.results) append_amount(column, s);
+            }
+        }
+        if (!on_row) continue;
+        if (position) {
+            // A month without a volume in the year shows no cumulative amounts.
+            for (const auto& [volume, all_vsego, all_ipz] : month_columns) {
+                if (!text_of(volume).empty()) continue;
+                for (const std::size_t cleared : {all_vsego, all_ipz}) {
+                    if (!text_of(cleared).empty()) set_text(cleared, {});
+                }
+            }
+            cleared_[static_cast<std::size_t>(r)] = true;
+        }
+        write_row();
+        if (position) cursor_->RecalcRow();
+        cursor_->EndEdit();
+    }
+    for (ActPlan& p : plans) p.table->SetLinkedObject(p.linked);
+}
+
+const std::string& KS6Collection::text_of(std::size_t column) {
+    Work& w = work_[column];
+    if (!w.loaded) {
+        w.text = cursor_->FieldText(w.name).ToText();
+        w.loaded = true;
+        touched_.push_back(column);
+    }
+    return w.text;
+}
+
+void KS6Collection::set_text(std::size_t column, std::string text) {
+    text_of(column);
+    Work& w = work_[column];
+    w.text = std::move(text);
+    w.changed = true;
+}
+
+void KS6Collection::append_amount(std::size_t column, std::string_view amount) {
+    text_of(column);
+    Work& w = work_[column];
+    if (AppendAmountText(w.text, amount)) w.changed = true;
+}
+
+void KS6Collection::append_reference(std::size_t column, std::string_view name) {
+    text_of(column);
+    Work& w = work_[column];
+    if (AppendReferenceText(w.text, name)) w.changed = true;
+}
+
+void KS6Collection::write_row() {
+    for (const std::size_t column : touched_) {
+        Work& w = work_[column];
+        if (w.changed) cursor_->SetField(w.name, text_value(std::move(w.text)));
+        w.text.clear();
+        w.loaded = false;
+        w.changed = false;
+    }
+    touched_.clear();
+}
+
+bool KS6Collection::AppendAmountText(std::string& text, std::string_view amount) {
+    if (text.empty()) {
+        text = "=";
+    } else if (amount.empty()) {
+        // A started text with no amount to add stays as it is.
+        return false;
+    } else if (amount.front() != '-') {
+        text += '+';
+    }
+    text += amount;
+    return true;
+}
+
+bool KS6Collection::AppendReferenceText(std::string& text, std::string_view name) {
+    if (text.find(name) != std::string::npos) return false;
+    text += text.empty() ? "=" : "+";
+    text += name;
+    return true;
 }
 
 void KS6Collection::AppendAmount(std::string_view column, std::string_view amount) {
     std::string t = cursor_->FieldText(column).ToText();
-    if (t.empty()) {
-        t = "=";
-    } else if (amount.empty()) {
-        // An act without an amount for the row leaves a started text as it is; most rows of an act are
-        // such rows, and writing the same text back would double the host calls of the collection.
-        return;
-    } else if (amount.front() != '-') {
-        t += '+';
-    }
-    t += amount;
-    cursor_->SetField(column, text_value(std::move(t)));
-}
-
-KS6Collection::AmountColumn KS6Collection::amount_column(std::string name) {
-    auto found = slots_.find(name);
-    if (found == slots_.end()) {
-        // Names past the record's room (only acts with unknown month texts make new names) are not kept.
-        found = slots_.emplace(name, std::min(slots_.size(), kNoSlot)).first;
-    }
-    return {std::move(name), found->second};
-}
-
-// An empty amount on a text this collection has started would leave it as it is: the host is not asked.
-void KS6Collection::append_to_row(int row, const AmountColumn& column, std::string_view amount) {
-    const auto r = static_cast<std::size_t>(row);
-    if (column.slot != kNoSlot && amount.empty() && r < started_.size() && started_[r].test(column.slot))
-        return;
-    AppendAmount(column.name, amount);
-    if (column.slot == kNoSlot) return;
-    if (r >= started_.size()) started_.resize(r + 1);
-    started_[r].set(column.slot);
+    if (AppendAmountText(t, amount)) cursor_->SetField(column, text_value(std::move(t)));
 }
 
 void KS6Collection::AppendReference(std::string_view column, std::string_view name) {
     std::string t = cursor_->FieldText(column).ToText();
-    if (t.find(name) != std::string::npos) return;
-    t += t.empty() ? "=" : "+";
-    t += name;
-    cursor_->SetField(column, text_value(std::move(t)));
+    if (AppendReferenceText(t, name)) cursor_->SetField(column, text_value(std::move(t)));
 }
 
 void KS6Collection::ClearEmptyCumulatives() {
-    // The texts emptied here are no longer started.
-    started_.clear();
+    // Rows the acts reached were cleared as they were written.
     const int rows = result_->RowCount();
     for (int r = 0; r < rows; ++r) {
+        if (static_cast<std::size_t>(r) < cleared_.size() && cleared_[static_cast<std::size_t>(r)]) continue;
         cursor_->GoTo(r);
         if (cursor_->RowKind() != kRowPosition) continue;
         for (int m = 1; m <= 12; ++m) {

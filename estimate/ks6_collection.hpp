@@ -2,7 +2,6 @@
 // adding its amounts as formula texts to the month, year, current-month and cumulative columns.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -45,26 +44,46 @@ public:
     // The "ESTFLAG" text of the cursor's row as an integer, like TableYear.
     static std::int32_t ReadFlags(IDataCursor& cursor);
 
+    // An act of the table list: its table, month code and year.
+    struct Act {
+        std::shared_ptr<IQuarnOLETable> table;
+        std::string month_code;
+        std::int32_t year = 0;
+    };
+
     void CopyRows(IQuarnOLETable& main);
     void CopyPrecisions(IQuarnOLETable& main);
-    void AddAct(IQuarnOLETable& act, std::string_view month_code, std::int32_t year);
+    // The acts' amounts appended, in the order of the acts, to every row they reach.
+    void AddActs(const std::vector<Act>& acts);
+    void AddAct(const std::shared_ptr<IQuarnOLETable>& act, std::string_view month_code, std::int32_t year);
+    // The text rules of an appended amount and of a month reference, on the cursor's row.
     void AppendAmount(std::string_view column, std::string_view amount);
     void AppendReference(std::string_view column, std::string_view name);
+    // The same rules on a text; false when the text stays as it was.
+    static bool AppendAmountText(std::string& text, std::string_view amount);
+    static bool AppendReferenceText(std::string& text, std::string_view name);
     void ClearEmptyCumulatives();
 
 private:
-    // A column an act appends to, with its place in the record of started texts (kNoSlot: not kept).
-    struct AmountColumn {
+    struct ActPlan;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // The text of one column on the row being written: read from the host when first wanted, written
+    // back once when the row is done.
+    struct Work {
         std::string name;
-        std::size_t slot;
+        std::string text;
+        bool loaded;
+        bool changed;
     };
-    static constexpr std::size_t kSlots = 128;
-    static constexpr std::size_t kNoSlot = kSlots;
 
     std::string table_list_text(int k, std::string_view field);
-    AmountColumn amount_column(std::string name);
-    // AppendAmount on the row the cursor stands on.
-    void append_to_row(int row, const AmountColumn& column, std::string_view amount);
+    ActPlan plan(const Act& act);
+    std::size_t column_id(const std::string& name);
+    const std::string& text_of(std::size_t column);
+    void set_text(std::size_t column, std::string text);
+    void append_amount(std::size_t column, std::string_view amount);
+    void append_reference(std::size_t column, std::string_view name);
+    void write_row();
 
     std::shared_ptr<IEstDocument> document_;
     std::shared_ptr<IQuarnOLETable> result_;
@@ -75,10 +94,10 @@ private:
     std::int32_t active_year_ = 0;
     int position_counter_ = 0;
     bool return_flag_ = false;
-    // The texts this collection has started ("=" at least) by row and slot. Most rows of an act have no
-    // amount, and an empty amount on a started text changes nothing: such appends skip the host.
-    std::map<std::string, std::size_t, std::less<>> slots_;
-    std::vector<std::bitset<kSlots>> started_;
+    std::map<std::string, std::size_t, std::less<>> column_ids_;
+    std::vector<Work> work_;
+    std::vector<std::size_t> touched_;  // the columns of work_ read on the current row
+    std::vector<bool> cleared_;         // rows whose empty cumulatives the act pass has cleared
 };
 
 }  // namespace estimate

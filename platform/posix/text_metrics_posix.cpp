@@ -28,22 +28,27 @@ struct PatternDeleter {
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
 // Code points of a UTF-16 text; an unpaired surrogate counts as U+FFFD.
+// Calls visit with each code point of the text; an unpaired surrogate is U+FFFD.
+template <class Visit>
+void for_each_code_point(std::u16string_view text, Visit&& visit) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0xD800 || unit >= 0xE000) {
+            visit(static_cast<char32_t>(unit));
+        } else if (unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            visit(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                  (static_cast<char32_t>(text[i + 1]) - 0xDC00));
+            ++i;
+        } else {
+            visit(char32_t{0xFFFD});
+        }
+    }
+}
+
 std::vector<char32_t> code_points(std::u16string_view text) {
     std::vector<char32_t> out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            out.push_back(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                          (static_cast<char32_t>(text[i + 1]) - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit < 0xE000) {
-            out.push_back(0xFFFD);
-        } else {
-            out.push_back(unit);
-        }
-    }
+    for_each_code_point(text, [&](char32_t point) { out.push_back(point); });
     return out;
 }
 
@@ -75,11 +80,17 @@ struct TextMeasurer::Impl {
         std::u16string family;
         // Hinted advances by pixel size and code point: a glyph is loaded and hinted once.
         std::unordered_map<std::uint64_t, long> advances;
+        int cell_height = 0;  // at the pixel size set last
     };
     using Key = std::tuple<std::u16string, bool, bool>;  // face, bold, italic
 
     FT_Library library = nullptr;
     std::map<Key, Face> faces;
+    // The face and pixel size measured last: a column of cells is measured in one font, so the lookup
+    // of the face and the setting of its size are skipped while they stay the same.
+    Key last_key;
+    Face* last_face = nullptr;
+    int last_pixels = 0;
 
     Impl() {
         if (FT_Init_FreeType(&library) != 0) throw std::runtime_error("FreeType could not be initialised");
@@ -127,29 +138,47 @@ struct TextMeasurer::Impl {
 
     TextExtent measure(const FontSpec& font, std::u16string_view text) {
         if (text.empty()) return {};
-        const std::vector<char32_t> points = code_points(text);
         const int pixels = font.em_height > 0 ? font.em_height : 1;
-        Face& entry = face_for(font);
-        FT_Face face = entry.face;
-        if (!face || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) {
+        const bool bold = font.weight >= 600;
+        Face* entry = last_face;
+        if (entry == nullptr || std::get<1>(last_key) != bold || std::get<2>(last_key) != font.italic ||
+            std::get<0>(last_key) != font.face) {
+            entry = &face_for(font);
+            last_key = Key{font.face, bold, font.italic};
+            last_face = entry;
+            last_pixels = 0;
+        }
+        FT_Face face = entry->face;
+        if (face != nullptr && pixels != last_pixels) {
+            if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) {
+                face = nullptr;
+            } else {
+                last_pixels = pixels;
+                entry->cell_height = cell_height(face, pixels);
+            }
+        }
+        if (face == nullptr) {
+            last_face = nullptr;
             // No font at all: an average character of half the em and a cell of 1.15 em.
-            return {static_cast<int>(std::lround(pixels * 0.5 * static_cast<double>(points.size()))),
+            const std::size_t count = code_points(text).size();
+            return {static_cast<int>(std::lround(pixels * 0.5 * static_cast<double>(count))),
                     static_cast<int>(std::lround(pixels * 1.15))};
         }
         // GDI adds up the hinted advance widths, whole pixels each, without kerning.
         long width = 0;
-        for (char32_t point : points) {
-            const std::uint64_t key = (static_cast<std::uint64_t>(pixels) << 32) | point;
-            auto found = entry.advances.find(key);
-            if (found == entry.advances.end()) {
+        const std::uint64_t size_key = static_cast<std::uint64_t>(pixels) << 32;
+        for_each_code_point(text, [&](char32_t point) {
+            const std::uint64_t key = size_key | point;
+            auto found = entry->advances.find(key);
+            if (found == entry->advances.end()) {
                 long advance = 0;
                 if (FT_Load_Char(face, point, FT_LOAD_DEFAULT) == 0)
                     advance = (face->glyph->advance.x + 32) >> 6;
-                found = entry.advances.emplace(key, advance).first;
+                found = entry->advances.emplace(key, advance).first;
             }
             width += found->second;
-        }
-        return {static_cast<int>(width), cell_height(face, pixels)};
+        });
+        return {static_cast<int>(width), entry->cell_height};
     }
 
     // tmHeight as GDI computes it: the OpenType OS/2 usWinAscent and usWinDescent scaled to the pixel

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/locale_settings.hpp"
@@ -188,6 +190,40 @@ std::u16string spaced_currency_symbol() {
     return spaced;
 }
 
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
+};
+
+// A format read into its sections, with the value-independent part of each number section.
+struct ParsedFormat {
+    std::vector<FormatSection> sections;
+    std::vector<std::shared_ptr<const NumberLayout>> layouts;  // by section; none for other kinds
+};
+
+// A sheet has few formats over many cells, and reading a format costs more than applying it: the
+// formats met are kept, for each thread, with the currency symbol they were read with.
+const ParsedFormat& parsed_format(std::u16string_view format) {
+    constexpr std::size_t kKeptFormats = 512;
+    thread_local std::unordered_map<std::u16string, ParsedFormat, TextHash, std::equal_to<>> kept;
+    thread_local std::string kept_symbol;
+    const std::string& symbol = platform::process_settings().currency_symbol;
+    if (symbol != kept_symbol) {
+        kept.clear();
+        kept_symbol = symbol;
+    }
+    const auto found = kept.find(format);
+    if (found != kept.end()) return found->second;
+    if (kept.size() >= kKeptFormats) kept.clear();
+    ParsedFormat parsed;
+    parsed.sections = parse_format(format, spaced_currency_symbol());
+    for (const FormatSection& section : parsed.sections) {
+        const bool number = section.kind == SectionKind::Number || section.kind == SectionKind::Fraction;
+        parsed.layouts.push_back(number ? prepare_number_section(section) : nullptr);
+    }
+    return kept.emplace(std::u16string(format), std::move(parsed)).first->second;
+}
+
 struct Choice {
     const FormatSection* section = nullptr;  // none: General
     bool show_minus = false;
@@ -232,7 +268,7 @@ std::u16string render_literal_section(const FormatSection& section, const std::u
 // A string shows through the fourth section, or through a format of one section that has "@".
 std::u16string format_text(std::u16string text, std::u16string_view format) {
     if (format.empty()) return text;
-    const std::vector<FormatSection> sections = parse_format(format, spaced_currency_symbol());
+    const std::vector<FormatSection>& sections = parsed_format(format).sections;
     if (sections.size() >= 4) return render_literal_section(sections[3], text);
     if (sections.size() == 1 && sections[0].kind == SectionKind::Text) {
         return render_literal_section(sections[0], text);
@@ -242,7 +278,8 @@ std::u16string format_text(std::u16string text, std::u16string_view format) {
 
 std::u16string format_number(double x, std::u16string_view f) {
     if (f.empty()) return general_number_text(x);
-    const std::vector<FormatSection> sections = parse_format(f, spaced_currency_symbol());
+    const ParsedFormat& parsed = parsed_format(f);
+    const std::vector<FormatSection>& sections = parsed.sections;
     const Choice choice = choose_section(sections, x);
     if (choice.section == nullptr) return general_number_text(x);
     const FormatSection& section = *choice.section;
@@ -253,7 +290,9 @@ std::u16string format_number(double x, std::u16string_view f) {
             return general_number_text(x);
         case SectionKind::Number:
         case SectionKind::Fraction:
-            return render_number_section(section, shown, choice.show_minus);
+            return render_number_section(
+                *parsed.layouts[static_cast<std::size_t>(choice.section - sections.data())], shown,
+                choice.show_minus);
         case SectionKind::General:
         case SectionKind::Text: {
             // "General" and "@" show the general form, with the section's literal text around it.
@@ -276,23 +315,32 @@ std::u16string format_number(double x, std::u16string_view f) {
 }  // namespace
 
 std::u16string FormatValue(const Variant& value, std::uint16_t code, std::u16string_view format_string) {
-    const std::u16string f = format_string.empty() ? LocalizedFormat(code) : std::u16string(format_string);
     switch (value.Type()) {
         case VarType::Empty:
         case VarType::Null:
             return {};
-        case VarType::OleStr:
-            return format_text(value.OleStrValue(), f);
-        case VarType::String:
-            return format_text(to_utf16(value.StringValue()), f);
         case VarType::Boolean:
             return value.BooleanValue() ? u"TRUE" : u"FALSE";
         default:
             break;
     }
+    std::u16string localized;
+    std::u16string_view f = format_string;
+    if (f.empty()) {
+        localized = LocalizedFormat(code);
+        f = localized;
+    }
+    switch (value.Type()) {
+        case VarType::OleStr:
+            return format_text(value.OleStrValue(), f);
+        case VarType::String:
+            return format_text(to_utf16(value.StringValue()), f);
+        default:
+            break;
+    }
     const double x =
         value.Type() == VarType::Error ? static_cast<double>(value.IntegerValue()) : value.ToNumber();
-    if (value.Type() == VarType::Date && ClassifyFormat(std::u16string_view(f)) != FormatClass::Date) {
+    if (value.Type() == VarType::Date && ClassifyFormat(f) != FormatClass::Date) {
         return format_number(x, locale_text(platform::process_settings().short_date_pattern));
     }
     return format_number(x, f);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ std::u16string LocalizedFormat(std::uint16_t code);
 // when `show_minus` is set (a section of its own shows the sign itself).
 std::u16string general_number_text(double value);
 std::u16string render_number_section(const FormatSection& section, double value, bool show_minus);
+// What rendering a number section takes from its tokens alone, worked out once for many values.
+struct NumberLayout;
+std::shared_ptr<const NumberLayout> prepare_number_section(const FormatSection& section);
+std::u16string render_number_section(const NumberLayout& layout, double value, bool show_minus);
 std::u16string render_fraction_section(const std::vector<FormatToken>& tokens, double value, bool show_minus);
 // Nothing for a serial outside 01.01.0001 to 31.12.9999.
 std::optional<std::u16string> render_date_section(const FormatSection& section, double value);

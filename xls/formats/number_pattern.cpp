@@ -305,12 +305,38 @@ std::vector<FormatToken> tidy_parentheses(std::vector<FormatToken> tokens) {
 
 }  // namespace
 
-std::u16string render_number_section(const FormatSection& section, double value, bool show_minus) {
-    if (!std::isfinite(value)) value = 0;  // a cell never holds one; what is shown must still be some text
-    const std::vector<FormatToken> tokens = tidy_parentheses(section.tokens);
-    if (section.kind == SectionKind::Fraction) return render_fraction_section(tokens, value, show_minus);
+// The parts of a number section that do not depend on the value.
+struct NumberLayout {
+    std::vector<FormatToken> tokens;
+    bool fraction = false;
     std::vector<Role> roles;
-    const Pattern p = analyse(tokens, roles);
+    Pattern pattern;
+    std::vector<char16_t> integer_symbols, fraction_symbols;
+};
+
+std::shared_ptr<const NumberLayout> prepare_number_section(const FormatSection& section) {
+    auto layout = std::make_shared<NumberLayout>();
+    layout->tokens = tidy_parentheses(section.tokens);
+    layout->fraction = section.kind == SectionKind::Fraction;
+    if (layout->fraction) return layout;
+    layout->pattern = analyse(layout->tokens, layout->roles);
+    for (std::size_t i = 0; i < layout->tokens.size(); ++i) {
+        if (layout->roles[i] == Role::Integer) layout->integer_symbols.push_back(layout->tokens[i].symbol);
+        if (layout->roles[i] == Role::Fraction) layout->fraction_symbols.push_back(layout->tokens[i].symbol);
+    }
+    return layout;
+}
+
+std::u16string render_number_section(const FormatSection& section, double value, bool show_minus) {
+    return render_number_section(*prepare_number_section(section), value, show_minus);
+}
+
+std::u16string render_number_section(const NumberLayout& layout, double value, bool show_minus) {
+    if (!std::isfinite(value)) value = 0;  // a cell never holds one; what is shown must still be some text
+    const std::vector<FormatToken>& tokens = layout.tokens;
+    if (layout.fraction) return render_fraction_section(tokens, value, show_minus);
+    const std::vector<Role>& roles = layout.roles;
+    const Pattern& p = layout.pattern;
     const platform::LocaleSettings& settings = platform::process_settings();
     const char16_t decimal = separator(settings.decimal_separator);
 
@@ -328,11 +354,8 @@ std::u16string render_number_section(const FormatSection& section, double value,
     if (integer_part == "0") integer_part.clear();
     const bool nonzero = digits.find_first_of("123456789") != std::string::npos;
 
-    std::vector<char16_t> integer_symbols, fraction_symbols;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (roles[i] == Role::Integer) integer_symbols.push_back(tokens[i].symbol);
-        if (roles[i] == Role::Fraction) fraction_symbols.push_back(tokens[i].symbol);
-    }
+    const std::vector<char16_t>& integer_symbols = layout.integer_symbols;
+    const std::vector<char16_t>& fraction_symbols = layout.fraction_symbols;
     const std::vector<std::u16string> integers =
         integer_texts(integer_part, integer_symbols, p.grouping, separator(settings.thousands_separator));
     int last_significant = -1;

@@ -228,6 +228,7 @@ void TCell::SetRichText(std::string_view descriptor) {
 }
 
 std::u16string TCell::DisplayText() const {
+    if (IsEmpty()) return {};
     const TFormatContext& context = Context();
     const TNumberFormat format = context.NumberFormats->Item(XF().FormatIndex);
     const bool localized = format.Code <= kLastBuiltInCode && context.State != LoadState::Finished;

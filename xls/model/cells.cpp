@@ -2,7 +2,6 @@
 // pool and block moves.
 #include "xls/model/cells.hpp"
 
-#include <unordered_set>
 #include <vector>
 
 #include "xls/basics/range_check.hpp"
@@ -158,41 +157,55 @@ TCell& TCells::registered_cell(std::uint32_t key) {
 void TCells::MoveBlock(std::int64_t first_row, std::int64_t last_row, std::int64_t first_column,
                        std::int64_t last_column, std::int64_t to_row, std::int64_t to_column) {
     struct Moved {
-        std::uint32_t from;
-        std::int64_t row;
-        std::int64_t column;
-        std::uint8_t type;
+        std::uint32_t to;  // the target's key, or kNoItem when the target lies outside the sheet
+        std::uint32_t xf_index;
         std::uint64_t payload;
         std::unique_ptr<std::string> attributes;
-        std::uint32_t xf_index;
+        std::uint8_t type;
+    };
+    // Sources and targets are marked in bitmaps over the 24-bit keys (2 MB each): a block of a whole
+    // sheet moves with no hashing of its keys.
+    constexpr std::size_t kKeyWords = (std::size_t{1} << 24) / 64;
+    const auto mark = [](std::vector<std::uint64_t>& bits, std::uint32_t key) {
+        bits[key >> 6] |= std::uint64_t{1} << (key & 63);
+    };
+    const auto marked = [](const std::vector<std::uint64_t>& bits, std::uint32_t key) {
+        return (bits[key >> 6] >> (key & 63) & 1) != 0;
     };
     const std::int64_t row_shift = to_row - first_row;
     const std::int64_t column_shift = to_column - first_column;
     std::vector<Moved> moved;
+    std::vector<std::uint64_t> sources(kKeyWords, 0);
     for (std::int32_t i = 0; i < Count(); ++i) {
         TCell& cell = Items(i);
         if (cell.Row() < first_row || cell.Row() > last_row || cell.Col() < first_column ||
             cell.Col() > last_column)
             continue;
-        moved.push_back({cell.key(), cell.Row() + row_shift, cell.Col() + column_shift, cell.spare_bits(),
-                         cell.payload_, std::move(cell.attributes_), cell.XFIndex()});
+        const std::int64_t row = cell.Row() + row_shift;
+        const std::int64_t column = cell.Col() + column_shift;
+        if (moved.empty()) moved.reserve(static_cast<std::size_t>(Count() - i));
+        mark(sources, cell.key());
+        moved.push_back({valid_row(row) && valid_column(column) ? cell_key(row, column) : kNoItem,
+                         cell.XFIndex(), cell.payload_, std::move(cell.attributes_), cell.spare_bits()});
     }
-    std::unordered_set<std::uint32_t> targets;
-    targets.reserve(moved.size());
+    if (moved.empty()) return;
+    // Each target takes its source's content in the order the sources are listed; a target that is no
+    // cell yet joins the list at its end.
+    std::vector<std::uint64_t> targets(kKeyWords, 0);
     for (Moved& m : moved) {
-        if (!valid_row(m.row) || !valid_column(m.column)) continue;
-        const std::uint32_t key = cell_key(m.row, m.column);
-        TCell& target = registered_cell(key);
+        if (m.to == kNoItem) continue;
+        TCell& target = registered_cell(m.to);
         target.set_spare_bits(m.type);
         target.payload_ = m.payload;
         target.attributes_ = std::move(m.attributes);
         target.set_xf_index(m.xf_index);
-        targets.insert(key);
+        mark(targets, m.to);
     }
-    std::unordered_set<std::uint32_t> vacated;
-    for (const Moved& m : moved)
-        if (!targets.contains(m.from)) vacated.insert(m.from);
-    if (!vacated.empty()) RemoveIf([&](const TCustomXLSItem& item) { return vacated.contains(KeyOf(item)); });
+    // A source that took no other cell's content is empty now.
+    RemoveIf([&](const TCustomXLSItem& item) {
+        const std::uint32_t key = KeyOf(item);
+        return marked(sources, key) && !marked(targets, key);
+    });
 }
 
 }  // namespace xls
