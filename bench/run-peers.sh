@@ -5,10 +5,11 @@
 # With --wine it also runs our Windows build (mingw-w64, x86_64) under wine64 against our Linux build on the
 # same files: the ratio Windows / Linux.
 #
-#   bench/run-peers.sh [--build-dir DIR] [--work DIR] [-n RUNS] [--only writer|reader|wine] [--wine]
+#   bench/run-peers.sh [--build-dir DIR] [--work DIR] [-n RUNS] [--only writer|reader|json|wine] [--wine]
 #                      [--win-build-dir DIR] [--no-install]
-# (--only reader --wine: the reader's rows, the Windows one included; the default build folder is
-# build-bench, RUNS 3 pairs, and the work folder a new one under /tmp.)
+# (--only reader --wine: the reader's rows, the Windows one included; --only json: xlstool's xls2json
+# against xlrd and our bare reader, json2xls against xlwt and our bare writer; the default build folder
+# is build-bench, RUNS 3 pairs, and the work folder a new one under /tmp.)
 #
 # What it lacks it installs: Debian's JDK, libapache-poi-java, python3-xlrd/-xlwt and nodejs/npm with
 # apt-get, SheetJS with npm (the version pinned in bench/peers/package.json). The benches are on demand and
@@ -25,7 +26,7 @@ only=
 wine=0
 install=1
 
-usage() { sed -n '8,11p' "${BASH_SOURCE[0]}" | sed 's/^# *//' >&2; exit 2; }
+usage() { sed -n '8,12p' "${BASH_SOURCE[0]}" | sed 's/^# *//' >&2; exit 2; }
 while (($#)); do
   case $1 in
     --build-dir) build_dir=$2; shift 2 ;;
@@ -38,7 +39,7 @@ while (($#)); do
     *) usage ;;
   esac
 done
-case $only in ''|writer|reader|wine) ;; *) usage ;; esac
+case $only in ''|writer|reader|json|wine) ;; *) usage ;; esac
 [[ $only == wine ]] && wine=1
 [[ $runs =~ ^[1-9][0-9]*$ ]] || usage
 [[ -n $work ]] || work=$(mktemp -d /tmp/ks6-peers.XXXXXX)
@@ -74,18 +75,19 @@ if ((install)); then
 fi
 
 # --- our benches and the Java peer -----------------------------------------------------------------------
-step "building reader_bench and writer_bench in $build_dir"
+step "building reader_bench, writer_bench and xlstool in $build_dir"
 if [[ ! -f $build_dir/build.ninja ]]; then
   cmake -S "$repo" -B "$build_dir" -G Ninja -DKS6_BENCH=ON -DKS6_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build_dir" --target reader_bench writer_bench -j2 >/dev/null
+cmake --build "$build_dir" --target reader_bench writer_bench xlstool -j2 >/dev/null
 ours_reader=$(find "$build_dir" -name reader_bench -type f -perm -u+x | head -n1)
+ours_xlstool=$(find "$build_dir" -name xlstool -type f -perm -u+x | head -n1)
 ours_writer=$(find "$build_dir" -name writer_bench -type f -perm -u+x | head -n1)
 
 classes=$build_dir/peers/classes
 poi_path=/usr/share/java/poi.jar:/usr/share/java/commons-collections4.jar:/usr/share/java/commons-math3.jar
 poi_path+=:/usr/share/java/commons-codec.jar
-if [[ ! -f $classes/PoiBench.class || $peers/PoiBench.java -nt $classes/PoiBench.class ]]; then
+if [[ $only != json ]] && [[ ! -f $classes/PoiBench.class || $peers/PoiBench.java -nt $classes/PoiBench.class ]]; then
   javac -d "$classes" -cp "$poi_path" "$peers/PoiBench.java"
 fi
 java_cmd="java -cp $classes:$poi_path PoiBench"
@@ -127,6 +129,20 @@ if [[ -z $only || $only == reader ]]; then
   pair "reader vs xlrd, xlwt file" "$ours_reader read $peer_file" "$python $peers/xlrd_read.py $peer_file"
   pair "reader vs POI, xlwt file" "$ours_reader read $peer_file" "$java_cmd read $peer_file"
   pair "reader vs SheetJS, xlwt file" "$ours_reader read $peer_file" "$node_cmd read $peer_file"
+fi
+
+if [[ -z $only || $only == json ]]; then
+  # xls2json's document goes to a file (the shell execs xlstool, so the figures are xlstool's own); the
+  # document of the reader's workbook is json2xls's input.
+  step "xlstool xls2json and json2xls"
+  json_file=$work/reader.json
+  xls2json="sh -c 'exec $ours_xlstool xls2json $reader_file >$json_file'"
+  "$ours_xlstool" xls2json "$reader_file" >"$json_file"
+  pair "xls2json vs xlrd" "$xls2json" "$python $peers/xlrd_read.py $reader_file"
+  pair "xls2json vs reader" "$xls2json" "$ours_reader read $reader_file"
+  pair "json2xls vs xlwt" "$ours_xlstool json2xls $json_file $work/json.xls" \
+    "$python $repo/bench/writer_bench_xlwt.py $work/xlwt.xls"
+  pair "json2xls vs writer" "$ours_xlstool json2xls $json_file $work/json.xls" "$ours_writer $work/ours.xls"
 fi
 
 # --- Windows / Linux under wine64 ------------------------------------------------------------------------

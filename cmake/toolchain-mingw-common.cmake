@@ -1,5 +1,5 @@
 # What both mingw-w64 toolchain files share. The header-only packages of the build machine
-# (nlohmann-json, CLI11) serve the Windows build too; a folder of links offers their headers and package
+# (nlohmann-json, CLI11, RapidJSON) serve the Windows build too; a folder of links offers their headers and package
 # files without the rest of /usr/include, whose C library headers must not shadow mingw's.
 set(CMAKE_C_COMPILER ${TOOLCHAIN_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TOOLCHAIN_PREFIX}-g++-posix)
@@ -26,6 +26,14 @@ foreach(_ks6_package "nlohmann_json;nlohmann" "CLI11;CLI")
     set(${_ks6_name}_DIR ${_ks6_header_only}/share/cmake/${_ks6_name} CACHE PATH "")
   endif()
 endforeach()
+# RapidJSON's package file names /usr/include; the build looks for its headers by path instead.
+if(EXISTS /usr/include/rapidjson/reader.h)
+  file(MAKE_DIRECTORY ${_ks6_header_only}/include)
+  if(NOT EXISTS ${_ks6_header_only}/include/rapidjson)
+    file(CREATE_LINK /usr/include/rapidjson ${_ks6_header_only}/include/rapidjson SYMBOLIC)
+  endif()
+  set(KS6_RAPIDJSON_INCLUDE_DIR ${_ks6_header_only}/include CACHE PATH "")
+endif()
 
 # The C++ and GCC runtimes and winpthread are linked in, so programs and the plug-in import only
 # libraries that every Windows has.

@@ -12,9 +12,9 @@
 #   scripts/install-deps.sh --list G   prints the packages of group G, one a line
 set -euo pipefail
 
-group_build=(build-essential cmake ninja-build pkg-config nlohmann-json3-dev libcli11-dev
+group_build=(build-essential cmake ninja-build pkg-config nlohmann-json3-dev libcli11-dev rapidjson-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2)
-group_win32=(g++-mingw-w64-i686 cmake ninja-build python3 nlohmann-json3-dev libcli11-dev)
+group_win32=(g++-mingw-w64-i686 cmake ninja-build python3 nlohmann-json3-dev libcli11-dev rapidjson-dev)
 group_windows=("${group_win32[@]}" g++-mingw-w64-x86-64 wine64 fonts-liberation2 locales googletest)
 group_test=("${group_build[@]}" "${group_windows[@]}"
   googletest libgtest-dev libgmock-dev libbenchmark-dev

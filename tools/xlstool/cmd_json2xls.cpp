@@ -27,20 +27,16 @@ int run(const Json2XlsOptions& options) {
         std::cerr << options.input << ": cannot open the file\n";
         return kExitRefused;
     }
-    nlohmann::json document;
-    try {
-        document = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::exception& error) {
-        std::cerr << options.input << ": not a JSON document: " << error.what() << '\n';
-        return kExitRefused;
-    }
     xls::register_xls_workbook_io();
     xls::TXLSFile file;
     // The file object takes the system's argument separator; the command line's comes after it.
     options.separators.Apply();
     try {
-        json_to_workbook(document, file);
+        json_to_workbook(in, file);
         file.Save(platform::utf8_to_utf16(options.output), platform::utf8_to_utf16(options.password));
+    } catch (const JsonSyntaxError& error) {
+        std::cerr << options.input << ": not a JSON document: " << error.what() << '\n';
+        return kExitRefused;
     } catch (const JsonFormError& error) {
         std::cerr << options.input << ": " << error.what() << '\n';
         return kExitRefused;

@@ -19,19 +19,20 @@ struct Xls2JsonOptions {
 };
 
 int run(const Xls2JsonOptions& options) {
-    std::string text;
     xls::register_xls_workbook_io();
     xls::TXLSFile file;
     // The file object takes the system's argument separator; the command line's comes after it.
     options.separators.Apply();
     try {
         file.Open(platform::utf8_to_utf16(options.input), platform::utf8_to_utf16(options.password));
-        text = workbook_to_json(file).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        // The document goes out as the model is walked, in large blocks.
+        write_workbook_json(file, std::cout);
     } catch (const std::exception& error) {
         return refuse(error, kExitRefused);
     }
-    std::cout << text << '\n';
-    return 0;
+    std::cout << '\n';
+    std::cout.flush();
+    return std::cout ? 0 : kExitRefused;
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The workbook as the JSON document of docs/xls-json.md (xlstool xls2json).
 #include "model_json.hpp"
 
+#include <optional>
+#include <vector>
+
+#include "json_writer.hpp"
 #include "model_json_parts.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/formats/palette.hpp"
@@ -16,12 +20,38 @@ namespace {
 // The entries of the PALETTE record, colour numbers 1..56.
 constexpr int kPaletteEntries = 56;
 
-OrderedJson value_to_json(const xls::Variant& value) {
+// The format properties of items by XF position and merge flag: a workbook has few formats and many
+// cells.
+class FormatCache {
+public:
+    explicit FormatCache(xls::TWorkbook& workbook) : workbook_(workbook) {}
+
+    const OrderedJson& Of(const xls::TCustomXLSItem& item, bool merged_cell) {
+        const std::size_t slot = std::size_t{item.XFIndex()} * 2 + (merged_cell ? 1 : 0);
+        if (slot >= formats_.size()) formats_.resize(slot + 1);
+        std::optional<OrderedJson>& format = formats_[slot];
+        if (!format) format = json_form::format_to_json(workbook_, item.XF(), item.Font(), merged_cell);
+        return *format;
+    }
+
+    // True when a row or column record gives new cells in it a format other than the default.
+    bool FormatsNewCells(const xls::TCustomRowCol* record) {
+        return record != nullptr && !Of(*record, false).empty();
+    }
+
+private:
+    xls::TWorkbook& workbook_;
+    std::vector<std::optional<OrderedJson>> formats_;
+};
+
+void write_value(JsonWriter& out, const xls::Variant& value) {
     switch (value.Type()) {
         case xls::VarType::Empty:
-            return nullptr;
+            out.Null();
+            return;
         case xls::VarType::UInt64:
-            return value.UnsignedValue();
+            out.Uint(value.UnsignedValue());
+            return;
         case xls::VarType::SmallInt:
         case xls::VarType::Integer:
         case xls::VarType::ShortInt:
@@ -29,20 +59,30 @@ OrderedJson value_to_json(const xls::Variant& value) {
         case xls::VarType::Word:
         case xls::VarType::LongWord:
         case xls::VarType::Int64:
-            return value.IntegerValue();
+            out.Int(value.IntegerValue());
+            return;
         case xls::VarType::Currency:
-            return static_cast<double>(value.IntegerValue()) / 10000.0;
+            out.Double(static_cast<double>(value.IntegerValue()) / 10000.0);
+            return;
         case xls::VarType::Date:
-            if (const auto text = json_form::date_text(value.RealValue())) return *text;
-            return value.RealValue();
+            if (const auto text = json_form::date_text(value.RealValue())) {
+                out.String(*text);
+                return;
+            }
+            out.Double(value.RealValue());
+            return;
         case xls::VarType::OleStr:
-            return json_form::utf16_to_utf8(value.OleStrValue());
+            out.String(json_form::utf16_to_utf8(value.OleStrValue()));
+            return;
         case xls::VarType::String:
-            return json_form::bytes_to_utf8(value.StringValue());
+            out.String(json_form::bytes_to_utf8(value.StringValue()));
+            return;
         case xls::VarType::Boolean:
-            return value.BooleanValue();
+            out.Bool(value.BooleanValue());
+            return;
         default:
-            return value.RealValue();
+            out.Double(value.RealValue());
+            return;
     }
 }
 
@@ -63,7 +103,7 @@ OrderedJson rects_to_json(const xls::TRangeRects& rects) {
 }
 
 template <class Record>
-OrderedJson row_col_to_json(xls::TWorkbook& workbook, const Record& record, bool row) {
+OrderedJson row_col_to_json(FormatCache& formats, const Record& record, bool row) {
     OrderedJson item = OrderedJson::object();
     item["index"] = record.Index();
     const double default_size = row ? xls::row_px_to_points(xls::size_constants().default_row_px)
@@ -73,51 +113,67 @@ OrderedJson row_col_to_json(xls::TWorkbook& workbook, const Record& record, bool
     if (record.CustomSize() != sized) item["custom_size"] = record.CustomSize();
     if (record.Hidden()) item["hidden"] = true;
     if (record.OutlineLevel() != 0) item["outline_level"] = record.OutlineLevel();
-    if (OrderedJson format = json_form::format_to_json(workbook, record.XF(), record.Font(), false);
-        !format.empty())
-        item["format"] = std::move(format);
+    if (const OrderedJson& format = formats.Of(record, false); !format.empty()) item["format"] = format;
     return item;
 }
 
-// True when a row or column record gives new cells in it a format other than the default.
-bool formats_new_cells(xls::TWorkbook& workbook, const xls::TCustomRowCol* record) {
-    return record != nullptr &&
-           !json_form::format_to_json(workbook, record->XF(), record->Font(), false).empty();
-}
-
-OrderedJson cells_to_json(xls::TSheet& sheet) {
-    xls::TWorkbook& workbook = sheet.Workbook();
-    OrderedJson cells = OrderedJson::array();
+void write_cells(JsonWriter& out, xls::TSheet& sheet, FormatCache& formats) {
+    const bool any_merge = [&] {
+        for (std::int32_t i = 0; i < sheet.Ranges().Count(); ++i)
+            if (sheet.Ranges().Items(i).Merged()) return true;
+        return false;
+    }();
+    out.BeginArray();
     for (std::int32_t i = 0; i < sheet.Cells().Count(); ++i) {
         const xls::TCell& cell = sheet.Cells().Items(i);
         const xls::Variant value = cell.Value();
-        const bool merged = in_merged_area(sheet, cell.Row(), cell.Col());
-        OrderedJson format = json_form::format_to_json(workbook, cell.XF(), cell.Font(), merged);
-        const std::u16string hyperlink = cell.Hyperlink();
+        const bool merged = any_merge && in_merged_area(sheet, cell.Row(), cell.Col());
+        const OrderedJson& format = formats.Of(cell, merged);
+        const std::string& attributes = cell.Attributes();
+        const std::u16string hyperlink = attributes.empty() ? std::u16string() : cell.Hyperlink();
         // Without "format" a cell takes what a new cell gets; where that would differ, the format is
         // written even when it has no property.
         const bool natural_differs = value.Type() == xls::VarType::Date || !hyperlink.empty() ||
-                                     formats_new_cells(workbook, sheet.Rows().Find(cell.Row())) ||
-                                     formats_new_cells(workbook, sheet.Columns().Find(cell.Col()));
-        if (value.IsEmpty() && cell.Attributes().empty() && format.empty() && !natural_differs && merged)
+                                     formats.FormatsNewCells(sheet.Rows().Find(cell.Row())) ||
+                                     formats.FormatsNewCells(sheet.Columns().Find(cell.Col()));
+        if (value.IsEmpty() && attributes.empty() && format.empty() && !natural_differs && merged)
             continue;  // a cell of a merged area that the merge alone makes
-        OrderedJson item = OrderedJson::object();
-        item["row"] = cell.Row();
-        item["col"] = cell.Col();
-        item["type"] = json_form::type_name(value.Type());
-        if (!value.IsEmpty()) item["value"] = value_to_json(value);
-        if (const std::string formula = cell.Formula(); !formula.empty())
-            item["formula"] = json_form::bytes_to_utf8(formula);
-        if (!hyperlink.empty()) {
-            item["hyperlink"] = json_form::utf16_to_utf8(hyperlink);
-            if (cell.HyperlinkKind() != 0) item["hyperlink_kind"] = cell.HyperlinkKind();
+        out.BeginObject();
+        out.Key("row");
+        out.Int(cell.Row());
+        out.Key("col");
+        out.Int(cell.Col());
+        out.Key("type");
+        out.String(json_form::type_name(value.Type()));
+        if (!value.IsEmpty()) {
+            out.Key("value");
+            write_value(out, value);
         }
-        if (const std::string runs = cell.RichText(); !runs.empty())
-            item["rich_text"] = json_form::bytes_to_utf8(runs);
-        if (!format.empty() || natural_differs) item["format"] = std::move(format);
-        cells.push_back(std::move(item));
+        if (!attributes.empty()) {
+            if (const std::string formula = cell.Formula(); !formula.empty()) {
+                out.Key("formula");
+                out.String(json_form::bytes_to_utf8(formula));
+            }
+            if (!hyperlink.empty()) {
+                out.Key("hyperlink");
+                out.String(json_form::utf16_to_utf8(hyperlink));
+                if (cell.HyperlinkKind() != 0) {
+                    out.Key("hyperlink_kind");
+                    out.Int(cell.HyperlinkKind());
+                }
+            }
+            if (const std::string runs = cell.RichText(); !runs.empty()) {
+                out.Key("rich_text");
+                out.String(json_form::bytes_to_utf8(runs));
+            }
+        }
+        if (!format.empty() || natural_differs) {
+            out.Key("format");
+            out.Dom(format);
+        }
+        out.EndObject();
     }
-    return cells;
+    out.EndArray();
 }
 
 OrderedJson page_setup_to_json(const xls::TPageSetup& setup) {
@@ -237,61 +293,91 @@ OrderedJson validations_to_json(const xls::TCellValidations& validations) {
     return list;
 }
 
-OrderedJson sheet_to_json(xls::TSheet& sheet) {
-    xls::TWorkbook& workbook = sheet.Workbook();
-    OrderedJson json = OrderedJson::object();
-    json["name"] = json_form::utf16_to_utf8(sheet.Name());
-    if (!sheet.Visible) json["visible"] = false;
-    if (!sheet.Visible && sheet.VeryHidden) json["very_hidden"] = true;
-    if (!sheet.ShowGridLines) json["show_grid_lines"] = false;
-    if (sheet.RightToLeft) json["right_to_left"] = true;
-    if (!sheet.ShowHeadings) json["show_headings"] = false;
-    if (!sheet.ShowZeros) json["show_zeros"] = false;
-    if (sheet.FrozenRows != 0) json["frozen_rows"] = sheet.FrozenRows;
-    if (sheet.FrozenColumns != 0) json["frozen_columns"] = sheet.FrozenColumns;
-    if (sheet.Zoom != 100) json["zoom"] = sheet.Zoom;
-    if (sheet.PageBreakPreview) json["page_break_preview"] = true;
+void write_sheet(JsonWriter& out, xls::TSheet& sheet, FormatCache& formats) {
+    out.BeginObject();
+    out.Key("name");
+    out.String(json_form::utf16_to_utf8(sheet.Name()));
+    const auto flag = [&out](const char* key, bool value) {
+        out.Key(key);
+        out.Bool(value);
+    };
+    const auto number = [&out](const char* key, std::int64_t value) {
+        out.Key(key);
+        out.Int(value);
+    };
+    if (!sheet.Visible) flag("visible", false);
+    if (!sheet.Visible && sheet.VeryHidden) flag("very_hidden", true);
+    if (!sheet.ShowGridLines) flag("show_grid_lines", false);
+    if (sheet.RightToLeft) flag("right_to_left", true);
+    if (!sheet.ShowHeadings) flag("show_headings", false);
+    if (!sheet.ShowZeros) flag("show_zeros", false);
+    if (sheet.FrozenRows != 0) number("frozen_rows", sheet.FrozenRows);
+    if (sheet.FrozenColumns != 0) number("frozen_columns", sheet.FrozenColumns);
+    if (sheet.Zoom != 100) number("zoom", sheet.Zoom);
+    if (sheet.PageBreakPreview) flag("page_break_preview", true);
     // A password hash protects by itself; "protected" tells of a protection without one.
-    if (sheet.Protected && sheet.ProtectionHash == 0) json["protected"] = true;
-    if (sheet.ProtectionHash != 0) json["protection_hash"] = sheet.ProtectionHash;
-    if (sheet.ProtectionFlags != 0x4400) json["protection_flags"] = sheet.ProtectionFlags;
+    if (sheet.Protected && sheet.ProtectionHash == 0) flag("protected", true);
+    if (sheet.ProtectionHash != 0) number("protection_hash", sheet.ProtectionHash);
+    if (sheet.ProtectionFlags != 0x4400) number("protection_flags", sheet.ProtectionFlags);
 
-    OrderedJson columns = OrderedJson::array();
-    for (std::int32_t i = 0; i < sheet.Columns().Count(); ++i)
-        columns.push_back(row_col_to_json(workbook, sheet.Columns().Items(i), false));
-    if (!columns.empty()) json["columns"] = std::move(columns);
-    OrderedJson rows = OrderedJson::array();
-    for (std::int32_t i = 0; i < sheet.Rows().Count(); ++i)
-        rows.push_back(row_col_to_json(workbook, sheet.Rows().Items(i), true));
-    if (!rows.empty()) json["rows"] = std::move(rows);
-    json["cells"] = cells_to_json(sheet);
+    if (sheet.Columns().Count() > 0) {
+        out.Key("columns");
+        out.BeginArray();
+        for (std::int32_t i = 0; i < sheet.Columns().Count(); ++i)
+            out.Dom(row_col_to_json(formats, sheet.Columns().Items(i), false));
+        out.EndArray();
+    }
+    if (sheet.Rows().Count() > 0) {
+        out.Key("rows");
+        out.BeginArray();
+        for (std::int32_t i = 0; i < sheet.Rows().Count(); ++i)
+            out.Dom(row_col_to_json(formats, sheet.Rows().Items(i), true));
+        out.EndArray();
+    }
+    out.Key("cells");
+    write_cells(out, sheet, formats);
 
-    OrderedJson ranges = OrderedJson::array();
-    for (std::int32_t i = 0; i < sheet.Ranges().Count(); ++i) {
-        const xls::TRange& range = sheet.Ranges().Items(i);
-        OrderedJson item = OrderedJson::object();
-        if (!range.Name().empty()) item["name"] = json_form::utf16_to_utf8(range.Name());
-        if (range.Merged()) item["merged"] = true;
-        item["rects"] = rects_to_json(range);
-        ranges.push_back(std::move(item));
+    if (sheet.Ranges().Count() > 0) {
+        out.Key("ranges");
+        out.BeginArray();
+        for (std::int32_t i = 0; i < sheet.Ranges().Count(); ++i) {
+            const xls::TRange& range = sheet.Ranges().Items(i);
+            OrderedJson item = OrderedJson::object();
+            if (!range.Name().empty()) item["name"] = json_form::utf16_to_utf8(range.Name());
+            if (range.Merged()) item["merged"] = true;
+            item["rects"] = rects_to_json(range);
+            out.Dom(item);
+        }
+        out.EndArray();
     }
-    if (!ranges.empty()) json["ranges"] = std::move(ranges);
-    if (OrderedJson setup = page_setup_to_json(sheet.PageSetup()); !setup.empty())
-        json["page_setup"] = std::move(setup);
-    OrderedJson breaks = OrderedJson::array();
-    for (std::int32_t i = 0; i < sheet.PageBreaks().Count(); ++i) {
-        const xls::TCellCoord& at = sheet.PageBreaks().Item(i);
-        breaks.push_back(OrderedJson{{"row", at.Row}, {"col", at.Col}});
+    if (OrderedJson setup = page_setup_to_json(sheet.PageSetup()); !setup.empty()) {
+        out.Key("page_setup");
+        out.Dom(setup);
     }
-    if (!breaks.empty()) json["page_breaks"] = std::move(breaks);
-    if (sheet.Images().Count() > 0) json["images"] = images_to_json(sheet.Images());
+    if (sheet.PageBreaks().Count() > 0) {
+        out.Key("page_breaks");
+        out.BeginArray();
+        for (std::int32_t i = 0; i < sheet.PageBreaks().Count(); ++i) {
+            const xls::TCellCoord& at = sheet.PageBreaks().Item(i);
+            out.Dom(OrderedJson{{"row", at.Row}, {"col", at.Col}});
+        }
+        out.EndArray();
+    }
+    if (sheet.Images().Count() > 0) {
+        out.Key("images");
+        out.Dom(images_to_json(sheet.Images()));
+    }
     if (const xls::TCellComments* comments = xls::find_comments(sheet);
-        comments != nullptr && comments->Count() > 0)
-        json["comments"] = comments_to_json(*comments);
+        comments != nullptr && comments->Count() > 0) {
+        out.Key("comments");
+        out.Dom(comments_to_json(*comments));
+    }
     if (const xls::TCellValidations* validations = xls::find_validations(sheet);
-        validations != nullptr && validations->Count() > 0)
-        json["validations"] = validations_to_json(*validations);
-    return json;
+        validations != nullptr && validations->Count() > 0) {
+        out.Key("validations");
+        out.Dom(validations_to_json(*validations));
+    }
+    out.EndObject();
 }
 
 // The names of constants and formulas; a local name tells its sheet by name.
@@ -312,29 +398,46 @@ OrderedJson names_to_json(const xls::TWorkbook& workbook) {
 
 }  // namespace
 
-nlohmann::ordered_json workbook_to_json(xls::TXLSFile& file) {
+void write_workbook_json(xls::TXLSFile& file, std::ostream& stream) {
     xls::TWorkbook& workbook = file.Workbook();
-    OrderedJson json = OrderedJson::object();
-    if (workbook.Date1904) json["date_1904"] = true;
-    if (workbook.Protected && workbook.ProtectionHash == 0) json["protected"] = true;
-    if (workbook.ProtectionHash != 0) json["protection_hash"] = workbook.ProtectionHash;
+    JsonWriter out(stream);
+    out.BeginObject();
+    if (workbook.Date1904) {
+        out.Key("date_1904");
+        out.Bool(true);
+    }
+    if (workbook.Protected && workbook.ProtectionHash == 0) {
+        out.Key("protected");
+        out.Bool(true);
+    }
+    if (workbook.ProtectionHash != 0) {
+        out.Key("protection_hash");
+        out.Int(workbook.ProtectionHash);
+    }
     // The palette is the process's, which the file read has set: written whole when it is not the default.
     bool custom_palette = false;
     for (int n = 1; n <= kPaletteEntries; ++n)
         custom_palette = custom_palette ||
                          xls::colour_to_rgb(static_cast<std::uint8_t>(n)) != xls::default_palette_entry(n);
     if (custom_palette) {
-        OrderedJson palette = OrderedJson::array();
+        out.Key("palette");
+        out.BeginArray();
         for (int n = 1; n <= kPaletteEntries; ++n)
-            palette.push_back(json_form::rgb_text(xls::colour_to_rgb(static_cast<std::uint8_t>(n))));
-        json["palette"] = std::move(palette);
+            out.String(json_form::rgb_text(xls::colour_to_rgb(static_cast<std::uint8_t>(n))));
+        out.EndArray();
     }
-    OrderedJson sheets = OrderedJson::array();
+    FormatCache formats(workbook);
+    out.Key("sheets");
+    out.BeginArray();
     for (std::int32_t i = 0; i < workbook.Sheets().Count(); ++i)
-        sheets.push_back(sheet_to_json(workbook.Sheets().Items(i)));
-    json["sheets"] = std::move(sheets);
-    if (workbook.Names().Count() > 0) json["names"] = names_to_json(workbook);
-    return json;
+        write_sheet(out, workbook.Sheets().Items(i), formats);
+    out.EndArray();
+    if (workbook.Names().Count() > 0) {
+        out.Key("names");
+        out.Dom(names_to_json(workbook));
+    }
+    out.EndObject();
+    out.Flush();
 }
 
 }  // namespace xlstool

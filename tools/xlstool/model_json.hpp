@@ -2,8 +2,8 @@
 // use it.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
+#include <istream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -18,12 +18,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The workbook of the file as a JSON document, keys in a fixed order.
-nlohmann::ordered_json workbook_to_json(xls::TXLSFile& file);
+// A text that is not JSON: the message tells what is wrong and at which byte.
+class JsonSyntaxError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
-// Replaces the file's workbook by the one the document describes. Raises JsonFormError for a document
-// of the wrong shape; the library's own failures (a duplicated sheet name, a bad range name) pass
-// through.
-void json_to_workbook(const nlohmann::json& document, xls::TXLSFile& file);
+// Writes the workbook of the file as a JSON document, keys in a fixed order, as it walks the model.
+void write_workbook_json(xls::TXLSFile& file, std::ostream& out);
+
+// Replaces the file's workbook by the one the document in the stream describes. The stream is read
+// twice in parts, so it must be able to seek (a file or a string stream). Raises JsonSyntaxError for a
+// text that is not JSON, JsonFormError for a document of the wrong shape; the library's own failures
+// (a duplicated sheet name, a bad range name) pass through.
+void json_to_workbook(std::istream& in, xls::TXLSFile& file);
 
 }  // namespace xlstool

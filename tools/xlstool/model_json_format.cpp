@@ -30,13 +30,13 @@ OrderedJson sides_to_json(const std::array<std::uint8_t, 4>& values, std::uint8_
 
 // A colour number 1..58, or "#RRGGBB" for the nearest colour of the palette.
 std::uint8_t colour_of(const Json& value, const std::string& path) {
-    if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
+    if (is_integer(value)) {
+        const auto number = value.GetInt64();
         if (number < 1 || number > xls::kColourCount) fail(path, "a colour number 1..58 expected");
         return static_cast<std::uint8_t>(number);
     }
-    if (value.is_string()) {
-        if (const auto rgb = rgb_of_text(value.get<std::string>())) return xls::NearestColour(*rgb);
+    if (value.IsString()) {
+        if (const auto rgb = rgb_of_text(string_of(value))) return xls::NearestColour(*rgb);
     }
     fail(path, "a colour number 1..58 or \"#RRGGBB\" expected");
 }
@@ -74,8 +74,8 @@ std::uint16_t number_format_of_json(xls::TFormatStrings& formats, const Json& fo
                                     const std::string& path) {
     const Json* code_value = member(format, "format_code");
     const Json* text_value = member(format, "number_format");
-    if (text_value != nullptr && !text_value->is_string()) fail(path + ".number_format", "a text expected");
-    const std::u16string text = text_value ? utf8_to_utf16(text_value->get<std::string>()) : std::u16string();
+    if (text_value != nullptr && !text_value->IsString()) fail(path + ".number_format", "a text expected");
+    const std::u16string text = text_value ? utf8_to_utf16(string_of(*text_value)) : std::u16string();
     if (code_value != nullptr) {
         const auto code =
             static_cast<std::uint16_t>(integer_member(format, "format_code", path, 0, 0xFFFF, 0));
@@ -169,9 +169,8 @@ std::uint32_t format_of_json(xls::TWorkbook& workbook, const Json& format, bool 
          "pattern_color", "border_style", "border_color",    "locked",     "extra_flag",   "shrink_to_fit"});
     xls::TFontRecord font;
     if (const Json* name = member(format, "font_name")) {
-        if (!name->is_string() || name->get<std::string>().empty())
-            fail(path + ".font_name", "a font name expected");
-        const std::u16string face = utf8_to_utf16(name->get<std::string>());
+        if (!name->IsString() || string_of(*name).empty()) fail(path + ".font_name", "a font name expected");
+        const std::u16string face = utf8_to_utf16(string_of(*name));
         if (face.size() >= xls::kFontNameCapacity)
             fail(path + ".font_name", "a font name of 1..99 characters expected");
         font.SetName(face);

@@ -3,6 +3,7 @@
 // columns.
 #pragma once
 
+#include <rapidjson/document.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -22,7 +23,8 @@
 
 namespace xlstool::json_form {
 
-using Json = nlohmann::json;
+// The documents json2xls reads: RapidJSON's values.
+using Json = rapidjson::Value;
 using OrderedJson = nlohmann::ordered_json;
 
 // The JSON name of a cell value type ("double", "olestr", ...); empty for a type a cell cannot hold.
@@ -61,6 +63,16 @@ OrderedJson format_to_json(xls::TWorkbook& workbook, const xls::TXFRecord& xf, c
 // above. path names the object in messages.
 std::uint32_t format_of_json(xls::TWorkbook& workbook, const Json& format, bool merged_cell,
                              const std::string& path);
+
+// An integer of the document (no fraction, no exponent), of either sign.
+bool is_integer(const Json& value);
+// A text value as UTF-8.
+std::string string_of(const Json& text);
+std::string_view view_of(const Json& text);
+// The element of an array.
+const Json& item(const Json& array, std::size_t index);
+// True when the object has the key, null or not.
+bool has_key(const Json& object, std::string_view key);
 
 // A failure at a place of the document.
 [[noreturn]] void fail(const std::string& path, const std::string& what);

@@ -1,10 +1,15 @@
 // The workbook of a JSON document of docs/xls-json.md (xlstool json2xls).
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <unordered_map>
 
+#include "json_document.hpp"
 #include "model_json.hpp"
 #include "model_json_parts.hpp"
 #include "xls/basics/xls_error.hpp"
@@ -18,8 +23,11 @@ using json_form::area_value;
 using json_form::at;
 using json_form::bytes_member;
 using json_form::fail;
+using json_form::is_integer;
+using json_form::item;
 using json_form::Json;
 using json_form::position_of;
+using json_form::string_of;
 using json_form::text_value;
 
 namespace {
@@ -39,14 +47,14 @@ Int integer_value(const Json& value, const std::string& path) {
     constexpr auto low = std::numeric_limits<Int>::min();
     constexpr auto high = std::numeric_limits<Int>::max();
     const std::string range = std::to_string(low) + ".." + std::to_string(high);
-    if (!value.is_number_integer()) fail(path, "an integer " + range + " expected");
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
+    if (!is_integer(value)) fail(path, "an integer " + range + " expected");
+    if (value.IsUint64()) {
+        const auto number = value.GetUint64();
         if (number > static_cast<std::uint64_t>(high))
             fail(path, std::to_string(number) + " is outside " + range);
         return static_cast<Int>(number);
     }
-    const auto number = value.get<std::int64_t>();
+    const auto number = value.GetInt64();
     if (number < 0 && low == 0) fail(path, std::to_string(number) + " is outside " + range);
     if constexpr (std::numeric_limits<Int>::is_signed) {
         if (number < static_cast<std::int64_t>(low) || number > static_cast<std::int64_t>(high))
@@ -59,8 +67,8 @@ Int integer_value(const Json& value, const std::string& path) {
 }
 
 double real_value(const Json& value, const std::string& path) {
-    if (!value.is_number()) fail(path, "a number expected");
-    return value.get<double>();
+    if (!value.IsNumber()) fail(path, "a number expected");
+    return value.GetDouble();
 }
 
 xls::Variant value_of_json(const Json& cell, const std::string& path) {
@@ -70,9 +78,9 @@ xls::Variant value_of_json(const Json& cell, const std::string& path) {
         type_text = text_value(*type, path + ".type");
     } else if (value == nullptr) {
         type_text = "empty";
-    } else if (value->is_string()) {
+    } else if (value->IsString()) {
         type_text = "olestr";
-    } else if (value->is_boolean()) {
+    } else if (value->IsBool()) {
         type_text = "boolean";
     } else {
         type_text = "double";
@@ -112,7 +120,7 @@ xls::Variant value_of_json(const Json& cell, const std::string& path) {
             return xls::Variant::FromCurrency(std::llround(scaled));
         }
         case xls::VarType::Date: {
-            if (value->is_number()) return xls::Variant::FromDate(value->get<double>());
+            if (value->IsNumber()) return xls::Variant::FromDate(value->GetDouble());
             const auto serial = json_form::date_serial(text_value(*value, where));
             if (!serial)
                 fail(where, "a date YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS, or a serial number, expected");
@@ -126,8 +134,8 @@ xls::Variant value_of_json(const Json& cell, const std::string& path) {
             return xls::Variant::FromString(*bytes);
         }
         case xls::VarType::Boolean:
-            if (!value->is_boolean()) fail(where, "true or false expected");
-            return xls::Variant::FromBoolean(value->get<bool>());
+            if (!value->IsBool()) fail(where, "true or false expected");
+            return xls::Variant::FromBoolean(value->GetBool());
         default:
             fail(path + ".type", "unknown value type \"" + type_text + "\"");
     }
@@ -191,26 +199,26 @@ std::string cell_label(std::uint16_t row, std::uint8_t col) {
 void read_rows_and_columns(xls::TSheet& sheet, const Json& json, const std::string& path) {
     const Json& columns = json_form::array_member(json, "columns", path);
     SeenOnce seen_columns(path + ".columns", "column");
-    for (std::size_t i = 0; i < columns.size(); ++i) {
+    for (std::size_t i = 0; i < columns.Size(); ++i) {
         const std::string where = at(path + ".columns", i);
         json_form::check_keys(
-            columns[i], where,
+            item(columns, i), where,
             {"index", "width", "width_px", "custom_size", "hidden", "outline_level", "format"});
-        const auto index = json_form::integer_member(columns[i], "index", where, 0, 255, -1);
+        const auto index = json_form::integer_member(item(columns, i), "index", where, 0, 255, -1);
         if (index < 0) fail(where, "\"index\" expected");
         seen_columns.Check(static_cast<std::uint32_t>(index), i, std::to_string(index));
-        apply_row_col(sheet.Workbook(), sheet.Columns().Item(index), columns[i], false, where);
+        apply_row_col(sheet.Workbook(), sheet.Columns().Item(index), item(columns, i), false, where);
     }
     const Json& rows = json_form::array_member(json, "rows", path);
     SeenOnce seen_rows(path + ".rows", "row");
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t i = 0; i < rows.Size(); ++i) {
         const std::string where = at(path + ".rows", i);
-        json_form::check_keys(rows[i], where,
+        json_form::check_keys(item(rows, i), where,
                               {"index", "height", "custom_size", "hidden", "outline_level", "format"});
-        const auto index = json_form::integer_member(rows[i], "index", where, 0, 65535, -1);
+        const auto index = json_form::integer_member(item(rows, i), "index", where, 0, 65535, -1);
         if (index < 0) fail(where, "\"index\" expected");
         seen_rows.Check(static_cast<std::uint32_t>(index), i, std::to_string(index));
-        apply_row_col(sheet.Workbook(), sheet.Rows().Item(index), rows[i], true, where);
+        apply_row_col(sheet.Workbook(), sheet.Rows().Item(index), item(rows, i), true, where);
     }
 }
 
@@ -221,13 +229,15 @@ struct ExplicitMergeFlag {
 };
 
 bool inside_merged_ranges(const Json& ranges, std::uint16_t row, std::uint8_t col) {
-    for (const Json& range : ranges) {
-        if (!range.is_object() || !range.value("merged", false)) continue;
+    if (!ranges.IsArray()) return false;
+    for (const Json& range : ranges.GetArray()) {
+        const Json* merged = range.IsObject() ? json_form::member(range, "merged") : nullptr;
+        if (merged == nullptr || !merged->IsBool() || !merged->GetBool()) continue;
         const Json* rects = json_form::member(range, "rects");
-        if (rects == nullptr || !rects->is_array()) continue;
-        for (const Json& text : *rects) {
-            if (!text.is_string()) continue;
-            const auto rect = json_form::area_of_text(text.get<std::string>());
+        if (rects == nullptr || !rects->IsArray()) continue;
+        for (const Json& text : rects->GetArray()) {
+            if (!text.IsString()) continue;
+            const auto rect = json_form::area_of_text(string_of(text));
             if (rect && rect->Contains(row, col)) return true;
         }
     }
@@ -257,43 +267,95 @@ void read_cell(xls::TSheet& sheet, const Json& item, const Json& ranges, const s
         const std::uint32_t xf =
             json_form::format_of_json(sheet.Workbook(), *format, merged, where + ".format");
         cell.SetXFIndex(xf);
-        if (format->contains("extra_flag")) explicit_flags.push_back({row, col, xf});
+        if (json_form::has_key(*format, "extra_flag")) explicit_flags.push_back({row, col, xf});
     }
     sheet.Cells().Notify(cell);
 }
 
-std::vector<ExplicitMergeFlag> read_cells(xls::TSheet& sheet, const Json& json, const std::string& path) {
+// Where the cells of a sheet are when the document left them in the text.
+struct CellsInText {
+    json_form::JsonInput& in;
+    std::size_t offset;
+};
+
+// Refuses a second entry for the same cell. One bit per cell of the sheet; the first entry's position
+// is looked for again only when a second one comes.
+class CellsSeenOnce {
+public:
+    CellsSeenOnce() : seen_(std::size_t{65536} * 256 / 64) {}
+    // True when the cell was seen before.
+    bool Check(std::uint16_t row, std::uint8_t col) {
+        const std::size_t bit = std::size_t{row} << 8 | col;
+        std::uint64_t& word = seen_[bit / 64];
+        const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+        const bool seen = (word & mask) != 0;
+        word |= mask;
+        return seen;
+    }
+
+private:
+    std::vector<std::uint64_t> seen_;
+};
+
+std::vector<ExplicitMergeFlag> read_cells(xls::TSheet& sheet, const Json& json, const std::string& path,
+                                          const std::optional<CellsInText>& in_text) {
     std::vector<ExplicitMergeFlag> explicit_flags;
     const Json& ranges = json_form::array_member(json, "ranges", path);
     const Json& cells = json_form::array_member(json, "cells", path);
-    SeenOnce seen(path + ".cells", "cell");
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const std::string where = at(path + ".cells", i);
-        json_form::check_keys(cells[i], where,
+    const std::string list_path = path + ".cells";
+    // Calls visit for each cell entry, in the document or in the text.
+    const auto for_each_cell = [&](const std::function<void(std::size_t, const Json&)>& visit) {
+        if (in_text) {
+            json_form::read_array_at(in_text->in, in_text->offset, visit);
+        } else {
+            for (std::size_t i = 0; i < cells.Size(); ++i) visit(i, json_form::item(cells, i));
+        }
+    };
+    CellsSeenOnce seen;
+    for_each_cell([&](std::size_t i, const Json& cell) {
+        const std::string where = at(list_path, i);
+        json_form::check_keys(cell, where,
                               {"row", "col", "ref", "type", "value", "formula", "hyperlink", "hyperlink_kind",
                                "rich_text", "format"});
-        const auto [row, col] = position_of(cells[i], where);
-        seen.Check(static_cast<std::uint32_t>(row) << 8 | col, i, cell_label(row, col));
-        at_place(where, [&] { read_cell(sheet, cells[i], ranges, where, explicit_flags); });
-    }
+        const auto [row, col] = position_of(cell, where);
+        if (seen.Check(row, col)) {
+            // The entries before this one all have a position.
+            std::size_t first = 0;
+            bool found = false;
+            try {
+                for_each_cell([&](std::size_t k, const Json& earlier) {
+                    if (!found && position_of(earlier, at(list_path, k)) == std::pair{row, col}) {
+                        first = k;
+                        found = true;
+                        throw std::out_of_range("found");
+                    }
+                });
+            } catch (const std::out_of_range&) {
+            }
+            fail(where, "a second entry for cell " + cell_label(row, col) + " (the first is " +
+                            at(list_path, first) + ")");
+        }
+        at_place(where, [&] { read_cell(sheet, cell, ranges, where, explicit_flags); });
+    });
     return explicit_flags;
 }
 
 void read_ranges(xls::TSheet& sheet, const Json& json, const std::string& path) {
     const Json& ranges = json_form::array_member(json, "ranges", path);
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
+    for (std::size_t i = 0; i < ranges.Size(); ++i) {
         const std::string where = at(path + ".ranges", i);
-        json_form::check_keys(ranges[i], where, {"name", "merged", "rects"});
+        json_form::check_keys(item(ranges, i), where, {"name", "merged", "rects"});
         at_place(where, [&] {
             xls::TRange& range = sheet.Ranges().Add();
-            range.SetName(json_form::utf8_to_utf16(json_form::text_member(ranges[i], "name", where)));
-            add_areas(range, json_form::array_member(ranges[i], "rects", where), where + ".rects");
-            if (json_form::bool_member(ranges[i], "merged", where, false)) range.Merge();
+            range.SetName(json_form::utf8_to_utf16(json_form::text_member(item(ranges, i), "name", where)));
+            add_areas(range, json_form::array_member(item(ranges, i), "rects", where), where + ".rects");
+            if (json_form::bool_member(item(ranges, i), "merged", where, false)) range.Merge();
         });
     }
 }
 
-void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& path) {
+void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& path,
+                const std::optional<CellsInText>& cells_in_text) {
     json_form::check_keys(json, path,
                           {"name",
                            "visible",
@@ -347,7 +409,7 @@ void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& p
         json_form::integer_member(json, "protection_flags", path, 0, 65535, 0x4400));
 
     read_rows_and_columns(*sheet, json, path);
-    const std::vector<ExplicitMergeFlag> explicit_flags = read_cells(*sheet, json, path);
+    const std::vector<ExplicitMergeFlag> explicit_flags = read_cells(*sheet, json, path, cells_in_text);
     read_ranges(*sheet, json, path);
     // The merge gave every cell of its areas the merge flag; a flag the document states wins.
     for (const ExplicitMergeFlag& flag : explicit_flags)
@@ -355,10 +417,10 @@ void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& p
     if (const Json* setup = json_form::member(json, "page_setup"))
         json_form::read_page_setup(sheet->PageSetup(), *setup, path + ".page_setup");
     const Json& breaks = json_form::array_member(json, "page_breaks", path);
-    for (std::size_t i = 0; i < breaks.size(); ++i) {
+    for (std::size_t i = 0; i < breaks.Size(); ++i) {
         const std::string where = at(path + ".page_breaks", i);
-        json_form::check_keys(breaks[i], where, {"row", "col", "ref"});
-        const auto [row, col] = position_of(breaks[i], where);
+        json_form::check_keys(item(breaks, i), where, {"row", "col", "ref"});
+        const auto [row, col] = position_of(item(breaks, i), where);
         sheet->PageBreaks().Add(row, col);
     }
     json_form::read_images(*sheet, json, path);
@@ -368,7 +430,10 @@ void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& p
 
 }  // namespace
 
-void json_to_workbook(const nlohmann::json& document, xls::TXLSFile& file) {
+void json_to_workbook(std::istream& stream, xls::TXLSFile& file) {
+    json_form::JsonInput in(stream);
+    const std::unique_ptr<json_form::LoadedDocument> loaded = json_form::load_document(in);
+    const Json& document = loaded->document;
     json_form::check_keys(document, "",
                           {"date_1904", "protected", "protection_hash", "palette", "sheets", "names"});
     file.Clear();
@@ -377,11 +442,11 @@ void json_to_workbook(const nlohmann::json& document, xls::TXLSFile& file) {
     workbook.Protected = json_form::bool_member(document, "protected", "", false);
     if (json_form::member(document, "palette") != nullptr) {
         const Json& palette = json_form::array_member(document, "palette", "");
-        if (palette.size() != 56) fail("palette", "56 colours \"#RRGGBB\" expected");
+        if (palette.Size() != 56) fail("palette", "56 colours \"#RRGGBB\" expected");
         std::array<std::uint32_t, 56> entries{};
-        for (std::size_t i = 0; i < palette.size(); ++i) {
-            const auto rgb =
-                palette[i].is_string() ? json_form::rgb_of_text(palette[i].get<std::string>()) : std::nullopt;
+        for (std::size_t i = 0; i < palette.Size(); ++i) {
+            const auto rgb = item(palette, i).IsString() ? json_form::rgb_of_text(string_of(item(palette, i)))
+                                                         : std::nullopt;
             if (!rgb) fail(at("palette", i), "a colour \"#RRGGBB\" expected");
             entries[i] = *rgb;
         }
@@ -393,10 +458,13 @@ void json_to_workbook(const nlohmann::json& document, xls::TXLSFile& file) {
         static_cast<std::uint16_t>(json_form::integer_member(document, "protection_hash", "", 0, 65535, 0));
     if (json_form::member(document, "sheets") == nullptr) fail("", "\"sheets\" expected");
     const Json& sheets = json_form::array_member(document, "sheets", "");
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
+    for (std::size_t i = 0; i < sheets.Size(); ++i) {
         const std::string path = at("sheets", i);
         try {
-            read_sheet(workbook, sheets[i], path);
+            std::optional<CellsInText> cells_in_text;
+            if (i < loaded->cells_at.size() && loaded->cells_at[i])
+                cells_in_text.emplace(CellsInText{in, *loaded->cells_at[i]});
+            read_sheet(workbook, json_form::item(sheets, i), path, cells_in_text);
         } catch (const xls::EXLSError& error) {
             fail(path, json_form::bytes_to_utf8(error.what()));
         }

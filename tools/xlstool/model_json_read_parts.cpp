@@ -19,8 +19,10 @@ std::int32_t title_member(const Json& setup, std::string_view key, const std::st
     last = -1;
     if (value == nullptr) return -1;
     const std::string where = path + "." + std::string(key);
-    if (!value->is_array() || value->size() != 2) fail(where, "[first, last] expected");
-    const Json pair{{"first", (*value)[0]}, {"last", (*value)[1]}};
+    if (!value->IsArray() || value->Size() != 2) fail(where, "[first, last] expected");
+    rapidjson::Document pair(rapidjson::kObjectType);
+    pair.AddMember("first", Json(item(*value, 0), pair.GetAllocator()), pair.GetAllocator());
+    pair.AddMember("last", Json(item(*value, 1), pair.GetAllocator()), pair.GetAllocator());
     last = static_cast<std::int32_t>(json_form::integer_member(pair, "last", where, -1, high, -1));
     return static_cast<std::int32_t>(json_form::integer_member(pair, "first", where, -1, high, -1));
 }
@@ -109,9 +111,9 @@ void read_page_setup(xls::TPageSetup& setup, const Json& json, const std::string
 void read_images(xls::TSheet& sheet, const Json& json, const std::string& path) {
     const Json& images = json_form::array_member(json, "images", path);
     constexpr std::int64_t kMaxPixels = std::numeric_limits<std::int32_t>::max();
-    for (std::size_t i = 0; i < images.size(); ++i) {
+    for (std::size_t i = 0; i < images.Size(); ++i) {
         const std::string where = at(path + ".images", i);
-        const Json& item = images[i];
+        const Json& item = json_form::item(images, i);
         json_form::check_keys(item, where,
                               {"row", "col", "last_row", "last_col", "width", "height", "offset_x",
                                "offset_y", "file", "data"});
@@ -147,11 +149,11 @@ void read_images(xls::TSheet& sheet, const Json& json, const std::string& path) 
 
 void read_comments(xls::TSheet& sheet, const Json& json, const std::string& path) {
     const Json& comments = json_form::array_member(json, "comments", path);
-    if (comments.empty()) return;
+    if (comments.Empty()) return;
     xls::TCellComments& list = xls::comments_of(sheet);
-    for (std::size_t i = 0; i < comments.size(); ++i) {
+    for (std::size_t i = 0; i < comments.Size(); ++i) {
         const std::string where = at(path + ".comments", i);
-        const Json& item = comments[i];
+        const Json& item = json_form::item(comments, i);
         json_form::check_keys(item, where,
                               {"row", "col", "ref", "author", "text", "rich_text", "width", "height"});
         const auto [row, col] = position_of(item, where);
@@ -170,20 +172,20 @@ void read_comments(xls::TSheet& sheet, const Json& json, const std::string& path
 
 void read_validations(xls::TSheet& sheet, const Json& json, const std::string& path) {
     const Json& validations = json_form::array_member(json, "validations", path);
-    if (validations.empty()) return;
+    if (validations.Empty()) return;
     xls::TCellValidations& list = xls::validations_of(sheet);
-    for (std::size_t i = 0; i < validations.size(); ++i) {
+    for (std::size_t i = 0; i < validations.Size(); ++i) {
         const std::string where = at(path + ".validations", i);
-        const Json& item = validations[i];
+        const Json& item = json_form::item(validations, i);
         json_form::check_keys(item, where,
                               {"ranges", "type", "operator", "error_style", "show_input", "show_error",
                                "allow_blank", "show_drop_down", "prompt_title", "prompt_text", "error_title",
                                "error_text", "formula1", "formula2"});
         xls::TCellValidation& v = list.Add();
         const Json& areas = json_form::array_member(item, "ranges", where);
-        if (areas.empty()) fail(where + ".ranges", "at least one area expected");
-        for (std::size_t k = 0; k < areas.size(); ++k) {
-            const xls::TRangeRect r = area_value(areas[k], at(where + ".ranges", k));
+        if (areas.Empty()) fail(where + ".ranges", "at least one area expected");
+        for (std::size_t k = 0; k < areas.Size(); ++k) {
+            const xls::TRangeRect r = area_value(json_form::item(areas, k), at(where + ".ranges", k));
             v.Ranges.push_back({r.FirstRow, r.LastRow, r.FirstCol, r.LastCol});
         }
         v.ValidationType = static_cast<std::uint8_t>(json_form::integer_member(item, "type", where, 0, 8, 0));
@@ -208,7 +210,7 @@ void read_validations(xls::TSheet& sheet, const Json& json, const std::string& p
 void read_names(xls::TWorkbook& workbook, const Json& document) {
     const Json* names = member(document, "names");
     if (names == nullptr) return;
-    if (!names->is_array()) fail("names", "an array expected");
+    if (!names->IsArray()) fail("names", "an array expected");
     // The writer compiles the formulas only when it saves; a trial compile here names the entry whose
     // formula it would refuse. Names the trial does not know yet compile as names all the same.
     xls::TXLSLinkTable links;
@@ -216,8 +218,8 @@ void read_names(xls::TWorkbook& workbook, const Json& document) {
         links.Internal().AddSheetName(workbook.Sheets().Items(s).Name());
     links.PrepareInternalSheets();
     xls::TXLSFormulaParser compiler(links);
-    for (std::size_t i = 0; i < names->size(); ++i) {
-        const Json& item = (*names)[i];
+    for (std::size_t i = 0; i < names->Size(); ++i) {
+        const Json& item = json_form::item((*names), i);
         const std::string where = at("names", i);
         check_keys(item, where, {"name", "formula", "sheet"});
         if (member(item, "name") == nullptr) fail(where, "\"name\" expected");

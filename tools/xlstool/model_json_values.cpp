@@ -2,6 +2,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "model_json.hpp"
 #include "model_json_parts.hpp"
@@ -210,19 +211,49 @@ void fail(const std::string& path, const std::string& what) {
     throw JsonFormError(path.empty() ? what : path + ": " + what);
 }
 
+bool is_integer(const Json& value) {
+    return value.IsInt64() || value.IsUint64();
+}
+
+std::string_view view_of(const Json& text) {
+    return {text.GetString(), text.GetStringLength()};
+}
+
+std::string string_of(const Json& text) {
+    return std::string(view_of(text));
+}
+
+const Json& item(const Json& array, std::size_t index) {
+    return array[static_cast<rapidjson::SizeType>(index)];
+}
+
 void check_keys(const Json& object, const std::string& path, std::initializer_list<std::string_view> keys) {
-    if (!object.is_object()) fail(path, "an object expected");
-    for (const auto& item : object.items()) {
+    if (!object.IsObject()) fail(path, "an object expected");
+    // Of several unknown keys the first in byte order is named, whatever the order of the document.
+    std::optional<std::string_view> unknown;
+    for (auto entry = object.MemberBegin(); entry != object.MemberEnd(); ++entry) {
+        const std::string_view name = view_of(entry->name);
         bool known = false;
-        for (const std::string_view key : keys) known = known || item.key() == key;
-        if (!known) fail(path, "unknown property \"" + item.key() + "\"");
+        for (const std::string_view key : keys) known = known || name == key;
+        if (!known && (!unknown || name < *unknown)) unknown = name;
     }
+    if (unknown) fail(path, "unknown property \"" + std::string(*unknown) + "\"");
+}
+
+bool has_key(const Json& object, std::string_view key) {
+    if (!object.IsObject()) return false;
+    for (auto entry = object.MemberBegin(); entry != object.MemberEnd(); ++entry)
+        if (view_of(entry->name) == key) return true;
+    return false;
 }
 
 const Json* member(const Json& object, std::string_view key) {
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null()) return nullptr;
-    return &*found;
+    // A key given twice counts with its last value.
+    const Json* found = nullptr;
+    for (auto entry = object.MemberBegin(); entry != object.MemberEnd(); ++entry)
+        if (view_of(entry->name) == key) found = &entry->value;
+    if (found == nullptr || found->IsNull()) return nullptr;
+    return found;
 }
 
 std::int64_t integer_member(const Json& object, std::string_view key, const std::string& path,
@@ -230,13 +261,12 @@ std::int64_t integer_member(const Json& object, std::string_view key, const std:
     const Json* value = member(object, key);
     if (value == nullptr) return absent;
     const std::string where = path + "." + std::string(key);
-    if (!value->is_number_integer())
+    if (!is_integer(*value))
         fail(where, "an integer " + std::to_string(low) + ".." + std::to_string(high) + " expected");
-    const bool negative = value->is_number_unsigned() ? false : value->get<std::int64_t>() < 0;
-    if (!negative && value->get<std::uint64_t>() > static_cast<std::uint64_t>(high))
-        fail(where, std::to_string(value->get<std::uint64_t>()) + " is outside " + std::to_string(low) +
-                        ".." + std::to_string(high));
-    const auto number = value->get<std::int64_t>();
+    if (value->IsUint64() && value->GetUint64() > static_cast<std::uint64_t>(high))
+        fail(where, std::to_string(value->GetUint64()) + " is outside " + std::to_string(low) + ".." +
+                        std::to_string(high));
+    const auto number = value->IsUint64() ? static_cast<std::int64_t>(value->GetUint64()) : value->GetInt64();
     if (number < low || number > high)
         fail(where,
              std::to_string(number) + " is outside " + std::to_string(low) + ".." + std::to_string(high));
@@ -246,29 +276,29 @@ std::int64_t integer_member(const Json& object, std::string_view key, const std:
 double number_member(const Json& object, std::string_view key, const std::string& path, double absent) {
     const Json* value = member(object, key);
     if (value == nullptr) return absent;
-    if (!value->is_number()) fail(path + "." + std::string(key), "a number expected");
-    return value->get<double>();
+    if (!value->IsNumber()) fail(path + "." + std::string(key), "a number expected");
+    return value->GetDouble();
 }
 
 bool bool_member(const Json& object, std::string_view key, const std::string& path, bool absent) {
     const Json* value = member(object, key);
     if (value == nullptr) return absent;
-    if (!value->is_boolean()) fail(path + "." + std::string(key), "true or false expected");
-    return value->get<bool>();
+    if (!value->IsBool()) fail(path + "." + std::string(key), "true or false expected");
+    return value->GetBool();
 }
 
 std::string text_member(const Json& object, std::string_view key, const std::string& path) {
     const Json* value = member(object, key);
     if (value == nullptr) return {};
-    if (!value->is_string()) fail(path + "." + std::string(key), "a text expected");
-    return value->get<std::string>();
+    if (!value->IsString()) fail(path + "." + std::string(key), "a text expected");
+    return string_of(*value);
 }
 
 const Json& array_member(const Json& object, std::string_view key, const std::string& path) {
-    static const Json kEmpty = Json::array();
+    static const Json kEmpty(rapidjson::kArrayType);
     const Json* value = member(object, key);
     if (value == nullptr) return kEmpty;
-    if (!value->is_array()) fail(path + "." + std::string(key), "an array expected");
+    if (!value->IsArray()) fail(path + "." + std::string(key), "an array expected");
     return *value;
 }
 
@@ -277,8 +307,8 @@ std::string at(const std::string& path, std::size_t index) {
 }
 
 std::string text_value(const Json& value, const std::string& path) {
-    if (!value.is_string()) fail(path, "a text expected");
-    return value.get<std::string>();
+    if (!value.IsString()) fail(path, "a text expected");
+    return string_of(value);
 }
 
 // A byte-string field of the library: the UTF-8 text in the library code page.
@@ -296,9 +326,9 @@ xls::TRangeRect area_value(const Json& value, const std::string& path) {
 }
 
 void add_areas(xls::TRangeRects& rects, const Json& areas, const std::string& path) {
-    if (!areas.is_array()) fail(path, "an array of areas expected");
-    for (std::size_t i = 0; i < areas.size(); ++i) {
-        const xls::TRangeRect rect = area_value(areas[i], at(path, i));
+    if (!areas.IsArray()) fail(path, "an array of areas expected");
+    for (std::size_t i = 0; i < areas.Size(); ++i) {
+        const xls::TRangeRect rect = area_value(item(areas, i), at(path, i));
         rects.AddRect(rect.FirstRow, rect.LastRow, rect.FirstCol, rect.LastCol);
     }
 }

@@ -1,0 +1,63 @@
+// The JSON text json2xls reads, with RapidJSON: read in blocks from a seekable stream. The document is
+// held as a DOM except the cells of each sheet, which stay in the text and are read one by one when the
+// sheet's cells are due, so that memory stays near the workbook's own.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <cstddef>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace xlstool::json_form {
+
+// A seekable byte stream as RapidJSON's parsers read one ('\0' at the end).
+class JsonInput {
+public:
+    using Ch = char;
+    explicit JsonInput(std::istream& in);
+
+    Ch Peek() const { return position_ < size_ ? buffer_[position_] : '\0'; }
+    Ch Take() {
+        const Ch c = Peek();
+        if (position_ < size_ && ++position_ == size_) fill();
+        return c;
+    }
+    std::size_t Tell() const { return offset_ + position_; }
+    void Seek(std::size_t offset);
+
+    // The write side of RapidJSON's stream concept, which the parsers do not use.
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    std::size_t PutEnd(Ch*) { return 0; }
+
+private:
+    void fill();
+
+    std::istream& in_;
+    std::vector<Ch> buffer_;
+    std::size_t offset_ = 0;  // of buffer_[0] in the text
+    std::size_t size_ = 0;
+    std::size_t position_ = 0;
+};
+
+struct LoadedDocument {
+    rapidjson::Document document;
+    // Per sheet (position in "sheets"): where the text of its "cells" array starts when the array was
+    // left in the text; the document then holds an empty array in its place.
+    std::vector<std::optional<std::size_t>> cells_at;
+};
+
+// Reads the whole text once. Raises JsonSyntaxError for a text that is not JSON.
+std::unique_ptr<LoadedDocument> load_document(JsonInput& in);
+
+// Calls visit(index, element) for each element of the array whose text starts at offset (as
+// cells_at gives it). The element lives until visit returns.
+void read_array_at(JsonInput& in, std::size_t offset,
+                   const std::function<void(std::size_t, const rapidjson::Value&)>& visit);
+
+}  // namespace xlstool::json_form
