@@ -26,11 +26,16 @@ constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kPa
 }
 
 // Passes the reader's events to the document, except those of each sheet's "cells" array, whose start
-// it notes. The iterative reader reports the start of an array before it takes the "[".
+// it notes. The iterative reader reports the start of an array before it takes the "[". With quick set,
+// the cells' text is checked by JsonInput::SkipArray instead of the reader; when that scan gives up,
+// the loader stops the reader (gave_up() then tells so) for a second reading without quick.
 class Loader {
 public:
-    Loader(JsonInput& in, rapidjson::Document& document, std::vector<std::optional<std::size_t>>& cells_at)
-        : in_(in), document_(document), cells_at_(cells_at) {}
+    Loader(JsonInput& in, rapidjson::Document& document, std::vector<std::optional<std::size_t>>& cells_at,
+           bool quick)
+        : in_(in), document_(document), cells_at_(cells_at), quick_(quick) {}
+
+    bool gave_up() const { return gave_up_; }
 
     bool Null() { return skipping_ > 0 || (value_start(), document_.Null()); }
     bool Bool(bool b) { return skipping_ > 0 || (value_start(), document_.Bool(b)); }
@@ -70,8 +75,17 @@ public:
         if (skipping_ > 0) return ++skipping_, true;
         if (depth_ == 3 && in_sheets_ && sheet_key_ == "cells") {
             cells_at_[sheet_count_ - 1] = in_.Tell();
-            skipping_ = 1;
-            return true;
+            if (!quick_) {
+                skipping_ = 1;
+                return true;
+            }
+            // The reader goes on with an empty array, the cells' place.
+            if (!in_.SkipArray()) {
+                gave_up_ = true;
+                return false;
+            }
+            ++depth_;
+            return document_.StartArray();
         }
         value_start();
         if (depth_ == 1 && root_key_ == "sheets") {
@@ -106,6 +120,8 @@ private:
     int depth_ = 0;     // containers open
     int skipping_ = 0;  // containers open in a "cells" array left in the text
     bool in_sheets_ = false;
+    bool quick_;
+    bool gave_up_ = false;
     std::size_t sheet_count_ = 0;
     std::string root_key_;
     std::string sheet_key_;
@@ -116,6 +132,247 @@ void skip_space(JsonInput& in) {
 }
 
 }  // namespace
+
+// The strict scan of JsonInput::SkipArray, on the stream's blocks in place.
+class ArrayScanner {
+public:
+    explicit ArrayScanner(JsonInput& in)
+        : in_(in), p_(in.buffer_.data() + in.position_), end_(in.buffer_.data() + in.size_) {}
+
+    // From the '[', the offset of the matching ']'.
+    std::optional<std::size_t> Run() {
+        enum class Expect { kValue, kValueOrClose, kKeyOrClose, kKey, kColon, kCommaOrClose };
+        std::vector<char> open;  // '[' or '{' per container open
+        Expect expect = Expect::kValue;
+        for (;;) {
+            if (!skip_space()) return std::nullopt;
+            const char c = *p_;
+            switch (expect) {
+                case Expect::kKeyOrClose:
+                    if (c == '}') {
+                        ++p_;
+                        open.pop_back();
+                        expect = Expect::kCommaOrClose;
+                        break;
+                    }
+                    [[fallthrough]];
+                case Expect::kKey:
+                    if (c != '"' || !string()) return std::nullopt;
+                    expect = Expect::kColon;
+                    break;
+                case Expect::kColon:
+                    if (c != ':') return std::nullopt;
+                    ++p_;
+                    expect = Expect::kValue;
+                    break;
+                case Expect::kCommaOrClose:
+                    if (c == ',') {
+                        ++p_;
+                        expect = open.back() == '{' ? Expect::kKey : Expect::kValue;
+                        break;
+                    }
+                    if (c != (open.back() == '{' ? '}' : ']')) return std::nullopt;
+                    if (open.size() == 1) return in_.offset_ + static_cast<std::size_t>(p_ - block());
+                    ++p_;
+                    open.pop_back();
+                    break;
+                case Expect::kValueOrClose:
+                    if (c == ']') {
+                        if (open.size() == 1) return in_.offset_ + static_cast<std::size_t>(p_ - block());
+                        ++p_;
+                        open.pop_back();
+                        expect = Expect::kCommaOrClose;
+                        break;
+                    }
+                    [[fallthrough]];
+                case Expect::kValue:
+                    if (c == '{' || c == '[') {
+                        ++p_;
+                        open.push_back(c);
+                        expect = c == '{' ? Expect::kKeyOrClose : Expect::kValueOrClose;
+                        break;
+                    }
+                    if (!scalar(c)) return std::nullopt;
+                    expect = Expect::kCommaOrClose;
+                    break;
+            }
+        }
+    }
+
+private:
+    const char* block() const { return in_.buffer_.data(); }
+
+    // True when a byte is at p_, reading the next block when the current one is done.
+    bool more() {
+        if (p_ < end_) return true;
+        in_.position_ = in_.size_;
+        if (in_.size_ == 0) return false;
+        in_.fill();
+        p_ = block();
+        end_ = block() + in_.size_;
+        return p_ < end_;
+    }
+
+    // Takes the next byte into c; false at the end of the text.
+    bool next(unsigned char& c) {
+        if (!more()) return false;
+        c = static_cast<unsigned char>(*p_++);
+        return true;
+    }
+
+    // Skips white space; false at the end of the text.
+    bool skip_space() {
+        for (;;) {
+            while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+            if (p_ < end_) return true;
+            if (!more()) return false;
+        }
+    }
+
+    bool literal(std::string_view word) {
+        for (const char expected : word) {
+            unsigned char c = 0;
+            if (!next(c) || c != static_cast<unsigned char>(expected)) return false;
+        }
+        return true;
+    }
+
+    bool hex_digit(unsigned& value) {
+        unsigned char c = 0;
+        if (!next(c)) return false;
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return false;
+        }
+        value = value * 16 + digit;
+        return true;
+    }
+
+    // A well-formed UTF-8 sequence whose lead byte was taken (RFC 3629).
+    bool utf8_tail(unsigned char lead) {
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        int tail = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            tail = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            tail = 2;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            tail = 3;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        for (int k = 0; k < tail; ++k) {
+            unsigned char c = 0;
+            if (!next(c) || c < low || c > high) return false;
+            low = 0x80;
+            high = 0xBF;
+        }
+        return true;
+    }
+
+    // A string from its opening quote.
+    bool string() {
+        ++p_;
+        for (;;) {
+            // The plain bytes of the block in one run.
+            while (p_ < end_) {
+                const auto c = static_cast<unsigned char>(*p_);
+                if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
+                ++p_;
+            }
+            unsigned char c = 0;
+            if (!next(c)) return false;
+            if (c == '"') return true;
+            if (c < 0x20) return false;
+            if (c >= 0x80) {
+                if (!utf8_tail(c)) return false;
+                continue;
+            }
+            if (c != '\\') continue;  // a plain byte at the start of a block
+            // An escape.
+            if (!next(c)) return false;
+            switch (c) {
+                case '"':
+                case '\\':
+                case '/':
+                case 'b':
+                case 'f':
+                case 'n':
+                case 'r':
+                case 't':
+                    break;
+                case 'u': {
+                    unsigned code = 0;
+                    for (int k = 0; k < 4; ++k)
+                        if (!hex_digit(code)) return false;
+                    if (code >= 0xD800 && code <= 0xDFFF) return false;
+                    break;
+                }
+                default:
+                    return false;
+            }
+        }
+    }
+
+    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]{1,2})?, at most 40 digits before the exponent; the
+    // byte after it is left for the grammar to judge.
+    bool number() {
+        const auto digit = [this] { return more() && *p_ >= '0' && *p_ <= '9'; };
+        int digits = 0;
+        if (more() && *p_ == '-') ++p_;
+        if (!digit()) return false;
+        if (*p_ == '0') {
+            ++p_;
+            ++digits;
+        } else {
+            while (digit()) ++p_, ++digits;
+        }
+        if (more() && *p_ == '.') {
+            ++p_;
+            if (!digit()) return false;
+            while (digit()) ++p_, ++digits;
+        }
+        if (digits > 40) return false;
+        if (more() && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (more() && (*p_ == '+' || *p_ == '-')) ++p_;
+            int exponent_digits = 0;
+            while (digit()) ++p_, ++exponent_digits;
+            if (exponent_digits < 1 || exponent_digits > 2) return false;
+        }
+        return true;
+    }
+
+    bool scalar(char c) {
+        switch (c) {
+            case '"':
+                return string();
+            case 't':
+                return literal("true");
+            case 'f':
+                return literal("false");
+            case 'n':
+                return literal("null");
+            default:
+                return (c == '-' || (c >= '0' && c <= '9')) && number();
+        }
+    }
+
+    JsonInput& in_;
+    const char* p_;
+    const char* end_;
+};
 
 JsonInput::JsonInput(std::istream& in) : in_(in), buffer_(kBlockSize) {
     Seek(0);
@@ -136,18 +393,39 @@ void JsonInput::Seek(std::size_t offset) {
     fill();
 }
 
+std::optional<std::size_t> JsonInput::SkipArray() {
+    ArrayScanner scanner(*this);
+    const std::optional<std::size_t> close = scanner.Run();
+    if (!close) return std::nullopt;
+    // The block starts at the byte before the ']', which becomes the '[' the reader takes.
+    Seek(*close - 1);
+    buffer_[0] = '[';
+    return close;
+}
+
 std::unique_ptr<LoadedDocument> load_document(JsonInput& in) {
-    auto loaded = std::make_unique<LoadedDocument>();
-    rapidjson::ParseResult result;
-    const auto generate = [&](rapidjson::Document& handler) {
-        Loader loader(in, handler, loaded->cells_at);
-        rapidjson::Reader reader;
-        result = reader.Parse<kParseFlags>(in, loader);
-        return !result.IsError();
-    };
-    loaded->document.Populate(generate);
-    if (result.IsError()) syntax_error(result);
-    return loaded;
+    // The cells' text is checked first by the quick scan; a text it does not take is read again by the
+    // reader alone, which finds the fault and names it.
+    for (const bool quick : {true, false}) {
+        auto loaded = std::make_unique<LoadedDocument>();
+        rapidjson::ParseResult result;
+        bool gave_up = false;
+        const auto generate = [&](rapidjson::Document& handler) {
+            Loader loader(in, handler, loaded->cells_at, quick);
+            rapidjson::Reader reader;
+            result = reader.Parse<kParseFlags>(in, loader);
+            gave_up = loader.gave_up();
+            return !result.IsError();
+        };
+        loaded->document.Populate(generate);
+        if (gave_up) {
+            in.Seek(0);
+            continue;
+        }
+        if (result.IsError()) syntax_error(result);
+        return loaded;
+    }
+    throw xlstool::JsonSyntaxError("the text changed while it was read");
 }
 
 void read_array_at(JsonInput& in, std::size_t offset,

@@ -29,6 +29,13 @@ public:
     std::size_t Tell() const { return offset_ + position_; }
     void Seek(std::size_t offset);
 
+    // At the '[' of an array: checks the array's text with a strict subset of JSON's grammar (no
+    // escape of a surrogate, numbers of at most 40 digits and a two-digit exponent, well-formed UTF-8)
+    // and gives the offset of its closing ']', the stream then reading "[]" up to it. Anything outside
+    // that subset gives std::nullopt with the stream somewhere in the array: the caller starts again
+    // with a reader that finds the fault.
+    std::optional<std::size_t> SkipArray();
+
     // The write side of RapidJSON's stream concept, which the parsers do not use.
     Ch* PutBegin() { return nullptr; }
     void Put(Ch) {}
@@ -36,6 +43,7 @@ public:
     std::size_t PutEnd(Ch*) { return 0; }
 
 private:
+    friend class ArrayScanner;
     void fill();
 
     std::istream& in_;
