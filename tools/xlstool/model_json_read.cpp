@@ -297,6 +297,145 @@ private:
     std::vector<std::uint64_t> seen_;
 };
 
+// The formats of cells, looked up once per distinct format object. A format's position depends only on
+// its properties and the tables it is looked up in, which only grow, except when a number format code
+// is given a new text: the positions known so far are then forgotten.
+class FormatCache {
+public:
+    std::uint32_t Lookup(xls::TWorkbook& workbook, const Json& format, bool merged,
+                         const std::function<std::string()>& path) {
+        key_.clear();
+        key_.push_back(merged ? 'm' : '-');
+        add_key(format);
+        if (const auto found = positions_.find(key_); found != positions_.end()) return found->second;
+        const bool replaces = replaces_number_format(workbook, format);
+        const std::uint32_t position = json_form::format_of_json(workbook, format, merged, path());
+        if (replaces) positions_.clear();
+        positions_.emplace(key_, position);
+        return position;
+    }
+
+private:
+    // The value with its type, so that two values of one key are the same value.
+    void add_key(const Json& value) {
+        const auto add_bytes = [this](const void* bytes, std::size_t size) {
+            key_.append(static_cast<const char*>(bytes), size);
+        };
+        if (value.IsObject()) {
+            key_.push_back('{');
+            for (auto entry = value.MemberBegin(); entry != value.MemberEnd(); ++entry) {
+                add_key(entry->name);
+                add_key(entry->value);
+            }
+            key_.push_back('}');
+        } else if (value.IsArray()) {
+            key_.push_back('[');
+            for (const Json& element : value.GetArray()) add_key(element);
+            key_.push_back(']');
+        } else if (value.IsString()) {
+            const std::uint32_t size = value.GetStringLength();
+            key_.push_back('s');
+            add_bytes(&size, sizeof size);
+            key_.append(value.GetString(), size);
+        } else if (value.IsInt64()) {
+            const std::int64_t number = value.GetInt64();
+            key_.push_back('i');
+            add_bytes(&number, sizeof number);
+        } else if (value.IsUint64()) {
+            const std::uint64_t number = value.GetUint64();
+            key_.push_back('u');
+            add_bytes(&number, sizeof number);
+        } else if (value.IsDouble()) {
+            const double number = value.GetDouble();
+            key_.push_back('d');
+            add_bytes(&number, sizeof number);
+        } else if (value.IsBool()) {
+            key_.push_back(value.GetBool() ? 't' : 'f');
+        } else {
+            key_.push_back('n');
+        }
+    }
+
+    // True when the format gives a number format code that has another text now.
+    static bool replaces_number_format(xls::TWorkbook& workbook, const Json& format) {
+        const Json* code = json_form::member(format, "format_code");
+        const Json* text = json_form::member(format, "number_format");
+        if (code == nullptr || text == nullptr || !code->IsUint() || code->GetUint() > 0xFFFF ||
+            !text->IsString())
+            return false;  // a code alone finds its format; a wrong one is refused
+        const std::int32_t position =
+            workbook.NumberFormats().FindCode(static_cast<std::uint16_t>(code->GetUint()));
+        return position >= 0 && workbook.NumberFormats().Item(position).FormatString !=
+                                    json_form::utf8_to_utf16(json_form::view_of(*text));
+    }
+
+    std::string key_;
+    std::unordered_map<std::string, std::uint32_t> positions_;
+};
+
+// A cell entry of the common shape: "row" and "col", a "type" of double, integer, olestr, date or
+// boolean with its "value", and a "format", each once and none null.
+struct QuickCell {
+    std::uint16_t row = 0;
+    std::uint8_t col = 0;
+    xls::Variant value;
+    const Json* format = nullptr;
+};
+
+// Reads a cell entry of the common shape, which the full reading would take without a word; false for
+// any other entry, which the full reading then reads (and refuses when it is wrong).
+bool read_quick_cell(const Json& entry, QuickCell& cell) {
+    cell.format = nullptr;
+    if (!entry.IsObject()) return false;
+    const Json* row = nullptr;
+    const Json* col = nullptr;
+    const Json* type = nullptr;
+    const Json* value = nullptr;
+    for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member) {
+        const std::string_view key = json_form::view_of(member->name);
+        const Json** slot = key == "row"      ? &row
+                            : key == "col"    ? &col
+                            : key == "type"   ? &type
+                            : key == "value"  ? &value
+                            : key == "format" ? &cell.format
+                                              : nullptr;
+        if (slot == nullptr || *slot != nullptr || member->value.IsNull()) return false;
+        *slot = &member->value;
+    }
+    if (row == nullptr || col == nullptr || type == nullptr || value == nullptr) return false;
+    if (cell.format != nullptr && !cell.format->IsObject()) return false;
+    if (!row->IsUint() || row->GetUint() > 65535 || !col->IsUint() || col->GetUint() > 255) return false;
+    if (!type->IsString()) return false;
+    cell.row = static_cast<std::uint16_t>(row->GetUint());
+    cell.col = static_cast<std::uint8_t>(col->GetUint());
+    const std::string_view type_text = json_form::view_of(*type);
+    if (type_text == "double") {
+        if (!value->IsNumber()) return false;
+        cell.value = xls::Variant::FromDouble(value->GetDouble());
+    } else if (type_text == "integer") {
+        if (!value->IsInt()) return false;
+        cell.value = xls::Variant::FromInteger(value->GetInt());
+    } else if (type_text == "olestr") {
+        if (!value->IsString()) return false;
+        cell.value = xls::Variant::FromOleStr(json_form::utf8_to_utf16(json_form::view_of(*value)));
+    } else if (type_text == "date") {
+        if (value->IsNumber()) {
+            cell.value = xls::Variant::FromDate(value->GetDouble());
+        } else {
+            if (!value->IsString()) return false;
+            const auto serial = json_form::date_serial(json_form::view_of(*value));
+            if (!serial) return false;
+            cell.value = xls::Variant::FromDate(*serial);
+        }
+    } else if (type_text == "boolean") {
+        if (!value->IsBool()) return false;
+        cell.value = xls::Variant::FromBoolean(value->GetBool());
+    } else {
+        return false;
+    }
+    return true;
+}
+
 std::vector<ExplicitMergeFlag> read_cells(xls::TSheet& sheet, const Json& json, const std::string& path,
                                           const std::optional<CellsInText>& in_text) {
     std::vector<ExplicitMergeFlag> explicit_flags;
@@ -312,29 +451,51 @@ std::vector<ExplicitMergeFlag> read_cells(xls::TSheet& sheet, const Json& json, 
         }
     };
     CellsSeenOnce seen;
+    FormatCache formats;
+    QuickCell quick;
+    const auto refuse_second = [&](std::size_t i, std::uint16_t row, std::uint8_t col) {
+        // The entries before this one all have a position.
+        std::size_t first = 0;
+        bool found = false;
+        try {
+            for_each_cell([&](std::size_t k, const Json& earlier) {
+                if (!found && position_of(earlier, at(list_path, k)) == std::pair{row, col}) {
+                    first = k;
+                    found = true;
+                    throw std::out_of_range("found");
+                }
+            });
+        } catch (const std::out_of_range&) {
+        }
+        fail(at(list_path, i), "a second entry for cell " + cell_label(row, col) + " (the first is " +
+                                   at(list_path, first) + ")");
+    };
     for_each_cell([&](std::size_t i, const Json& cell) {
+        if (read_quick_cell(cell, quick)) {
+            if (seen.Check(quick.row, quick.col)) refuse_second(i, quick.row, quick.col);
+            try {
+                xls::TCell& target = sheet.Cells().Cell(quick.row, quick.col);
+                target.SetValue(quick.value);
+                if (quick.format != nullptr) {
+                    const bool merged = inside_merged_ranges(ranges, quick.row, quick.col);
+                    const std::uint32_t xf = formats.Lookup(sheet.Workbook(), *quick.format, merged,
+                                                            [&] { return at(list_path, i) + ".format"; });
+                    target.SetXFIndex(xf);
+                    if (json_form::has_key(*quick.format, "extra_flag"))
+                        explicit_flags.push_back({quick.row, quick.col, xf});
+                }
+                sheet.Cells().Notify(target);
+            } catch (const xls::EXLSError& error) {
+                fail(at(list_path, i), json_form::bytes_to_utf8(error.what()));
+            }
+            return;
+        }
         const std::string where = at(list_path, i);
         json_form::check_keys(cell, where,
                               {"row", "col", "ref", "type", "value", "formula", "hyperlink", "hyperlink_kind",
                                "rich_text", "format"});
         const auto [row, col] = position_of(cell, where);
-        if (seen.Check(row, col)) {
-            // The entries before this one all have a position.
-            std::size_t first = 0;
-            bool found = false;
-            try {
-                for_each_cell([&](std::size_t k, const Json& earlier) {
-                    if (!found && position_of(earlier, at(list_path, k)) == std::pair{row, col}) {
-                        first = k;
-                        found = true;
-                        throw std::out_of_range("found");
-                    }
-                });
-            } catch (const std::out_of_range&) {
-            }
-            fail(where, "a second entry for cell " + cell_label(row, col) + " (the first is " +
-                            at(list_path, first) + ")");
-        }
+        if (seen.Check(row, col)) refuse_second(i, row, col);
         at_place(where, [&] { read_cell(sheet, cell, ranges, where, explicit_flags); });
     });
     return explicit_flags;
