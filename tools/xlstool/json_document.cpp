@@ -4,6 +4,10 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <charconv>
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#endif
 #include <string>
 #include <string_view>
 
@@ -14,6 +18,69 @@ namespace xlstool::json_form {
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+
+// Runs of bytes found 16 at a time where SSE2 is there (x86-64 always), one at a time elsewhere.
+inline bool is_space(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// The first byte from p that is not white space, or end. Most runs are one space or none.
+inline const char* skip_white(const char* p, const char* end) {
+    if (p < end && !is_space(*p)) return p;
+    if (end - p >= 2 && *p == ' ' && !is_space(p[1])) return p + 1;
+#if defined(__SSE2__) && defined(__GNUC__)
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                                           _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(space)) & 0xFFFFu;
+        if (other != 0) return p + __builtin_ctz(other);
+        p += 16;
+    }
+#endif
+    while (p < end && is_space(*p)) ++p;
+    return p;
+}
+
+// The first byte from p that is '"', '\\', a control byte or not ASCII, or end.
+inline const char* plain_run(const char* p, const char* end) {
+#if defined(__SSE2__) && defined(__GNUC__)
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Bytes of 0x80 and above are negative: one signed comparison finds them with the control bytes.
+        const __m128i special = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+        const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(special));
+        if (found != 0) return p + __builtin_ctz(found);
+        p += 16;
+    }
+#endif
+    while (p < end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
+        ++p;
+    }
+    return p;
+}
+
+// The first '"' or '\\' from p, or end.
+inline const char* quote_or_escape(const char* p, const char* end) {
+#if defined(__SSE2__) && defined(__GNUC__)
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+        const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(special));
+        if (found != 0) return p + __builtin_ctz(found);
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '"' && *p != '\\') ++p;
+    return p;
+}
 
 // Iterative parsing keeps deep nesting off the call stack; numbers are read exactly, as strtod reads
 // them; a text that is not UTF-8 is refused.
@@ -223,7 +290,7 @@ private:
     // Skips white space; false at the end of the text.
     bool skip_space() {
         for (;;) {
-            while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+            p_ = skip_white(p_, end_);
             if (p_ < end_) return true;
             if (!more()) return false;
         }
@@ -285,11 +352,15 @@ private:
     bool string() {
         ++p_;
         for (;;) {
-            // The plain bytes of the block in one run.
-            while (p_ < end_) {
-                const auto c = static_cast<unsigned char>(*p_);
-                if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-                ++p_;
+            // The plain bytes and two-byte sequences of the block in one run.
+            for (;;) {
+                const char* before = p_;
+                p_ = plain_run(p_, end_);
+                while (end_ - p_ >= 2 && static_cast<unsigned char>(p_[0]) >= 0xC2 &&
+                       static_cast<unsigned char>(p_[0]) <= 0xDF &&
+                       static_cast<unsigned char>(p_[1]) >= 0x80 && static_cast<unsigned char>(p_[1]) <= 0xBF)
+                    p_ += 2;
+                if (p_ == before) break;
             }
             unsigned char c = 0;
             if (!next(c)) return false;
@@ -374,6 +445,231 @@ private:
     const char* end_;
 };
 
+// Reads a flat object (FlatMember) from the text, which the first reading found to be JSON; false for
+// anything else, the stream then somewhere in the element.
+class FlatReader {
+public:
+    explicit FlatReader(JsonInput& in) : in_(in) {}
+
+    bool Read(FlatObject& members) {
+        p_ = in_.buffer_.data() + in_.position_;
+        end_ = in_.buffer_.data() + in_.size_;
+        members.clear();
+        storage_.clear();
+        spans_.clear();
+        if (!skip_space() || *p_ != '{') return false;
+        ++p_;
+        for (;;) {
+            if (!skip_space() || *p_ != '"') return false;
+            Span span;
+            if (!string(span.key)) return false;
+            if (!skip_space() || *p_ != ':') return false;
+            ++p_;
+            if (!skip_space()) return false;
+            const char c = *p_;
+            span.kind = c;
+            if (c == '"') {
+                if (!string(span.text)) return false;
+            } else if (c == '{') {
+                if (!object(span.text)) return false;
+            } else if (c == '-' || (c >= '0' && c <= '9')) {
+                if (!number(span.text)) return false;
+            } else if (c == 't' || c == 'f' || c == 'n') {
+                const std::string_view word = c == 't' ? "true" : c == 'f' ? "false" : "null";
+                for (const char expected : word) {
+                    unsigned char got = 0;
+                    if (!next(got) || got != static_cast<unsigned char>(expected)) return false;
+                }
+            } else {
+                return false;
+            }
+            spans_.push_back(span);
+            if (!skip_space()) return false;
+            if (*p_ == '}') {
+                ++p_;
+                break;
+            }
+            if (*p_ != ',') return false;
+            ++p_;
+        }
+        // The stream after the element, a new block read when this one is done.
+        in_.position_ = static_cast<std::size_t>(p_ - in_.buffer_.data());
+        if (in_.position_ == in_.size_ && in_.size_ > 0) in_.fill();
+        for (const Span& span : spans_) {
+            FlatMember& member = members.emplace_back();
+            member.key = view(span.key);
+            const std::string_view text = view(span.text);
+            switch (span.kind) {
+                case '"':
+                    member.value.SetString(rapidjson::StringRef(text.data(), text.size()));
+                    break;
+                case '{':
+                    member.object = text;
+                    break;
+                case 't':
+                case 'f':
+                    member.value.SetBool(span.kind == 't');
+                    break;
+                case 'n':
+                    member.value.SetNull();
+                    break;
+                default:
+                    if (!number_value(text, member.value)) return false;
+                    break;
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Range {
+        std::size_t begin = 0;
+        std::size_t size = 0;
+    };
+    struct Span {
+        Range key;
+        char kind = 0;  // the value's first byte
+        Range text;
+    };
+
+    std::string_view view(const Range& range) const { return {storage_.data() + range.begin, range.size}; }
+
+    bool more() {
+        if (p_ < end_) return true;
+        in_.position_ = in_.size_;
+        if (in_.size_ == 0) return false;
+        in_.fill();
+        p_ = in_.buffer_.data();
+        end_ = p_ + in_.size_;
+        return p_ < end_;
+    }
+
+    bool next(unsigned char& c) {
+        if (!more()) return false;
+        c = static_cast<unsigned char>(*p_++);
+        return true;
+    }
+
+    bool skip_space() {
+        for (;;) {
+            p_ = skip_white(p_, end_);
+            if (p_ < end_) return true;
+            if (!more()) return false;
+        }
+    }
+
+    // A text without escapes from its opening quote, its bytes into the storage.
+    bool string(Range& range) {
+        ++p_;
+        range.begin = storage_.size();
+        for (;;) {
+            const char* start = p_;
+            p_ = quote_or_escape(p_, end_);
+            storage_.append(start, p_);
+            if (p_ < end_) break;
+            if (!more()) return false;
+        }
+        if (*p_ != '"') return false;
+        ++p_;
+        range.size = storage_.size() - range.begin;
+        return true;
+    }
+
+    // An object's text as it is, from its opening brace.
+    bool object(Range& range) {
+        range.begin = storage_.size();
+        int depth = 0;
+        bool in_string = false;
+        bool escaped = false;
+        for (;;) {
+            const char* start = p_;
+            bool done = false;
+            for (; p_ < end_ && !done; ++p_) {
+                const char c = *p_;
+                if (in_string) {
+                    if (escaped) {
+                        escaped = false;
+                    } else if (c == '\\') {
+                        escaped = true;
+                    } else if (c == '"') {
+                        in_string = false;
+                    }
+                } else if (c == '"') {
+                    in_string = true;
+                } else if (c == '{' || c == '[') {
+                    ++depth;
+                } else if (c == '}' || c == ']') {
+                    done = --depth == 0;
+                }
+            }
+            storage_.append(start, p_);
+            if (done) break;
+            if (!more()) return false;
+        }
+        range.size = storage_.size() - range.begin;
+        return true;
+    }
+
+    // A number's text.
+    bool number(Range& range) {
+        range.begin = storage_.size();
+        for (;;) {
+            const char* start = p_;
+            while (p_ < end_ && ((*p_ >= '0' && *p_ <= '9') || *p_ == '-' || *p_ == '+' || *p_ == '.' ||
+                                 *p_ == 'e' || *p_ == 'E'))
+                ++p_;
+            storage_.append(start, p_);
+            if (p_ < end_) break;
+            if (!more()) break;
+        }
+        range.size = storage_.size() - range.begin;
+        storage_.push_back('\0');  // where the reader of number_value stops
+        return range.size <= 64;
+    }
+
+    // The number as the reader gives it: integers of 64 bits as such, any other number exactly.
+    bool number_value(std::string_view text, rapidjson::Value& value) {
+        bool integer = true;
+        for (const char c : text) integer = integer && c != '.' && c != 'e' && c != 'E';
+        if (integer && text.size() <= 18) {
+            std::int64_t number = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+            if (error != std::errc{} || end != text.data() + text.size()) return false;
+            if (number >= 0 && text[0] != '-') {
+                value.SetUint64(static_cast<std::uint64_t>(number));
+            } else {
+                value.SetInt64(number);
+            }
+            return true;
+        }
+        // Other numbers through the reader, which stops at the '\0' after the text.
+        NumberHandler handler{value};
+        rapidjson::StringStream stream(text.data());
+        const rapidjson::ParseResult result =
+            reader_.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseStopWhenDoneFlag>(stream,
+                                                                                                  handler);
+        return !result.IsError() && stream.Tell() == text.size();
+    }
+
+    struct NumberHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NumberHandler> {
+        explicit NumberHandler(rapidjson::Value& target) : value(target) {}
+        bool Default() { return false; }
+        bool Int(int i) { return value.SetInt(i), true; }
+        bool Uint(unsigned u) { return value.SetUint(u), true; }
+        bool Int64(std::int64_t i) { return value.SetInt64(i), true; }
+        bool Uint64(std::uint64_t u) { return value.SetUint64(u), true; }
+        bool Double(double d) { return value.SetDouble(d), true; }
+        rapidjson::Value& value;
+    };
+
+    JsonInput& in_;
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+    std::string storage_;
+    std::vector<Span> spans_;
+    rapidjson::Reader reader_;
+};
+
 JsonInput::JsonInput(std::istream& in) : in_(in), buffer_(kBlockSize) {
     Seek(0);
 }
@@ -383,6 +679,14 @@ void JsonInput::fill() {
     position_ = 0;
     in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     size_ = static_cast<std::size_t>(in_.gcount());
+}
+
+void JsonInput::Rewind(std::size_t offset) {
+    if (offset >= offset_ && offset < offset_ + size_) {
+        position_ = offset - offset_;
+    } else {
+        Seek(offset);
+    }
 }
 
 void JsonInput::Seek(std::size_t offset) {
@@ -429,7 +733,8 @@ std::unique_ptr<LoadedDocument> load_document(JsonInput& in) {
 }
 
 void read_array_at(JsonInput& in, std::size_t offset,
-                   const std::function<void(std::size_t, const rapidjson::Value&)>& visit) {
+                   const std::function<void(std::size_t, const rapidjson::Value&)>& visit,
+                   const std::function<bool(std::size_t, const FlatObject&)>& flat) {
     in.Seek(offset);
     const auto refuse = [&in] {
         throw xlstool::JsonSyntaxError("the text changed while it was read, at byte " +
@@ -440,14 +745,28 @@ void read_array_at(JsonInput& in, std::size_t offset,
     std::vector<char> pool(kBlockSize);
     rapidjson::MemoryPoolAllocator<> allocator(pool.data(), pool.size());
     rapidjson::Document element(&allocator);
+    FlatReader flat_reader(in);
+    FlatObject members;
     skip_space(in);
     if (in.Peek() == ']') return;
     for (std::size_t index = 0;; ++index) {
-        element.SetNull();
-        allocator.Clear();
-        element.ParseStream<kParseFlags | rapidjson::kParseStopWhenDoneFlag>(in);
-        if (element.HasParseError()) syntax_error(element);
-        visit(index, element);
+        const std::size_t start = in.Tell();
+        bool done = false;
+        if (flat) {
+            if (flat_reader.Read(members)) {
+                done = flat(index, members);
+            }
+            if (!done) in.Rewind(start);
+        }
+        if (!done) {
+            element.SetNull();
+            allocator.Clear();
+            // The first reading checked the text whole, its encoding too.
+            element.ParseStream<(kParseFlags & ~rapidjson::kParseValidateEncodingFlag) |
+                                rapidjson::kParseStopWhenDoneFlag>(in);
+            if (element.HasParseError()) syntax_error(element);
+            visit(index, element);
+        }
         skip_space(in);
         const char next = in.Take();
         if (next == ']') return;

@@ -10,6 +10,8 @@
 #include <istream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace xlstool::json_form {
@@ -42,8 +44,12 @@ public:
     void Flush() {}
     std::size_t PutEnd(Ch*) { return 0; }
 
+    // Goes back to an offset already read: in the block when it is still there.
+    void Rewind(std::size_t offset);
+
 private:
     friend class ArrayScanner;
+    friend class FlatReader;
     void fill();
 
     std::istream& in_;
@@ -63,9 +69,21 @@ struct LoadedDocument {
 // Reads the whole text once. Raises JsonSyntaxError for a text that is not JSON.
 std::unique_ptr<LoadedDocument> load_document(JsonInput& in);
 
+// A member of an object whose members are all texts without escapes, numbers, true, false, null or
+// objects: a scalar value, or for an object its text as the document has it (value is then null).
+struct FlatMember {
+    std::string_view key;
+    rapidjson::Value value;
+    std::string_view object;
+};
+using FlatObject = std::vector<FlatMember>;
+
 // Calls visit(index, element) for each element of the array whose text starts at offset (as
-// cells_at gives it). The element lives until visit returns.
+// cells_at gives it). The element lives until visit returns. With flat given, an element that is a
+// flat object (FlatMember) goes to flat first, read straight from the text, and to visit only when
+// flat gives false. The text must have been read whole before.
 void read_array_at(JsonInput& in, std::size_t offset,
-                   const std::function<void(std::size_t, const rapidjson::Value&)>& visit);
+                   const std::function<void(std::size_t, const rapidjson::Value&)>& visit,
+                   const std::function<bool(std::size_t, const FlatObject&)>& flat = {});
 
 }  // namespace xlstool::json_form

@@ -299,20 +299,48 @@ private:
 
 // The formats of cells, looked up once per distinct format object. A format's position depends only on
 // its properties and the tables it is looked up in, which only grow, except when a number format code
-// is given a new text: the positions known so far are then forgotten.
+// is given a new text: the positions known so far are then forgotten. The key of a format is its text
+// as the document has it, or for a format of the document's tree its values with their types.
 class FormatCache {
 public:
-    std::uint32_t Lookup(xls::TWorkbook& workbook, const Json& format, bool merged,
-                         const std::function<std::string()>& path) {
-        key_.clear();
-        key_.push_back(merged ? 'm' : '-');
+    // The key of a format of the tree, and of a format's text.
+    const std::string& KeyOf(const Json& format, bool merged) {
+        key_.assign(merged ? "vm" : "v-");
         add_key(format);
-        if (const auto found = positions_.find(key_); found != positions_.end()) return found->second;
+        return key_;
+    }
+    const std::string& KeyOf(std::string_view text, bool merged) {
+        key_.assign(merged ? "tm" : "t-");
+        key_.append(text);
+        return key_;
+    }
+
+    // A format's position and whether it states the merge flag.
+    struct Known {
+        std::uint32_t position;
+        bool explicit_flag;
+    };
+
+    const Known* Find(const std::string& key) const {
+        const auto found = positions_.find(key);
+        return found == positions_.end() ? nullptr : &found->second;
+    }
+
+    // Forgets the positions known when a format looked up elsewhere gives a number format code
+    // another text.
+    void Notice(xls::TWorkbook& workbook, const Json& format) {
+        if (format.IsObject() && replaces_number_format(workbook, format)) positions_.clear();
+    }
+
+    // Looks the format up in the workbook (adding it when new) and keeps its position under the key.
+    Known Store(xls::TWorkbook& workbook, const std::string& key, const Json& format, bool merged,
+                const std::string& path) {
         const bool replaces = replaces_number_format(workbook, format);
-        const std::uint32_t position = json_form::format_of_json(workbook, format, merged, path());
+        const Known known{json_form::format_of_json(workbook, format, merged, path),
+                          json_form::has_key(format, "extra_flag")};
         if (replaces) positions_.clear();
-        positions_.emplace(key_, position);
-        return position;
+        positions_.emplace(key, known);
+        return known;
     }
 
 private:
@@ -370,40 +398,49 @@ private:
     }
 
     std::string key_;
-    std::unordered_map<std::string, std::uint32_t> positions_;
+    std::unordered_map<std::string, Known> positions_;
 };
 
 // A cell entry of the common shape: "row" and "col", a "type" of double, integer, olestr, date or
-// boolean with its "value", and a "format", each once and none null.
+// boolean with its "value", and a "format" object, each once and none null. The format is a value of
+// the tree or a text of the document.
 struct QuickCell {
     std::uint16_t row = 0;
     std::uint8_t col = 0;
     xls::Variant value;
     const Json* format = nullptr;
+    std::string_view format_text;
 };
 
-// Reads a cell entry of the common shape, which the full reading would take without a word; false for
-// any other entry, which the full reading then reads (and refuses when it is wrong).
-bool read_quick_cell(const Json& entry, QuickCell& cell) {
-    cell.format = nullptr;
-    if (!entry.IsObject()) return false;
+// The members of an entry of the common shape, each in its place; false for another key, a key given
+// twice or a null.
+struct QuickMembers {
     const Json* row = nullptr;
     const Json* col = nullptr;
     const Json* type = nullptr;
     const Json* value = nullptr;
-    for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member) {
-        const std::string_view key = json_form::view_of(member->name);
-        const Json** slot = key == "row"      ? &row
-                            : key == "col"    ? &col
-                            : key == "type"   ? &type
-                            : key == "value"  ? &value
-                            : key == "format" ? &cell.format
-                                              : nullptr;
-        if (slot == nullptr || *slot != nullptr || member->value.IsNull()) return false;
-        *slot = &member->value;
+    bool format = false;
+
+    bool Take(std::string_view key, const Json* item) {
+        const Json** slot = key == "row"     ? &row
+                            : key == "col"   ? &col
+                            : key == "type"  ? &type
+                            : key == "value" ? &value
+                                             : nullptr;
+        if (slot == nullptr || *slot != nullptr || item->IsNull()) return false;
+        *slot = item;
+        return true;
     }
+};
+
+// The position and value of an entry of the common shape, which the full reading would take without
+// a word; false for any other entry, which the full reading then reads (and refuses when it is wrong).
+bool read_quick_value(const QuickMembers& members, QuickCell& cell) {
+    const Json* row = members.row;
+    const Json* col = members.col;
+    const Json* type = members.type;
+    const Json* value = members.value;
     if (row == nullptr || col == nullptr || type == nullptr || value == nullptr) return false;
-    if (cell.format != nullptr && !cell.format->IsObject()) return false;
     if (!row->IsUint() || row->GetUint() > 65535 || !col->IsUint() || col->GetUint() > 255) return false;
     if (!type->IsString()) return false;
     cell.row = static_cast<std::uint16_t>(row->GetUint());
@@ -436,6 +473,42 @@ bool read_quick_cell(const Json& entry, QuickCell& cell) {
     return true;
 }
 
+// A cell entry of the tree.
+bool read_quick_cell(const Json& entry, QuickCell& cell) {
+    cell.format = nullptr;
+    cell.format_text = {};
+    if (!entry.IsObject()) return false;
+    QuickMembers members;
+    for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member) {
+        const std::string_view key = json_form::view_of(member->name);
+        if (key == "format") {
+            if (cell.format != nullptr || !member->value.IsObject()) return false;
+            cell.format = &member->value;
+        } else if (!members.Take(key, &member->value)) {
+            return false;
+        }
+    }
+    return read_quick_value(members, cell);
+}
+
+// A cell entry read straight from the text.
+bool read_quick_cell(const json_form::FlatObject& entry, QuickCell& cell) {
+    cell.format = nullptr;
+    cell.format_text = {};
+    QuickMembers members;
+    bool format = false;
+    for (const json_form::FlatMember& member : entry) {
+        if (member.key == "format") {
+            if (format || member.object.empty()) return false;
+            format = true;
+            cell.format_text = member.object;
+        } else if (!member.object.empty() || !members.Take(member.key, &member.value)) {
+            return false;
+        }
+    }
+    return read_quick_value(members, cell);
+}
+
 std::vector<ExplicitMergeFlag> read_cells(xls::TSheet& sheet, const Json& json, const std::string& path,
                                           const std::optional<CellsInText>& in_text) {
     std::vector<ExplicitMergeFlag> explicit_flags;
@@ -443,13 +516,15 @@ std::vector<ExplicitMergeFlag> read_cells(xls::TSheet& sheet, const Json& json, 
     const Json& cells = json_form::array_member(json, "cells", path);
     const std::string list_path = path + ".cells";
     // Calls visit for each cell entry, in the document or in the text.
-    const auto for_each_cell = [&](const std::function<void(std::size_t, const Json&)>& visit) {
-        if (in_text) {
-            json_form::read_array_at(in_text->in, in_text->offset, visit);
-        } else {
-            for (std::size_t i = 0; i < cells.Size(); ++i) visit(i, json_form::item(cells, i));
-        }
-    };
+    const auto for_each_cell =
+        [&](const std::function<void(std::size_t, const Json&)>& visit,
+            const std::function<bool(std::size_t, const json_form::FlatObject&)>& flat = {}) {
+            if (in_text) {
+                json_form::read_array_at(in_text->in, in_text->offset, visit, flat);
+            } else {
+                for (std::size_t i = 0; i < cells.Size(); ++i) visit(i, json_form::item(cells, i));
+            }
+        };
     CellsSeenOnce seen;
     FormatCache formats;
     QuickCell quick;
@@ -470,34 +545,59 @@ std::vector<ExplicitMergeFlag> read_cells(xls::TSheet& sheet, const Json& json, 
         fail(at(list_path, i), "a second entry for cell " + cell_label(row, col) + " (the first is " +
                                    at(list_path, first) + ")");
     };
-    for_each_cell([&](std::size_t i, const Json& cell) {
-        if (read_quick_cell(cell, quick)) {
-            if (seen.Check(quick.row, quick.col)) refuse_second(i, quick.row, quick.col);
-            try {
-                xls::TCell& target = sheet.Cells().Cell(quick.row, quick.col);
-                target.SetValue(quick.value);
-                if (quick.format != nullptr) {
-                    const bool merged = inside_merged_ranges(ranges, quick.row, quick.col);
-                    const std::uint32_t xf = formats.Lookup(sheet.Workbook(), *quick.format, merged,
-                                                            [&] { return at(list_path, i) + ".format"; });
-                    target.SetXFIndex(xf);
-                    if (json_form::has_key(*quick.format, "extra_flag"))
-                        explicit_flags.push_back({quick.row, quick.col, xf});
-                }
-                sheet.Cells().Notify(target);
-            } catch (const xls::EXLSError& error) {
-                fail(at(list_path, i), json_form::bytes_to_utf8(error.what()));
+    // Gives the cell the quick entry's value and format; the format, when it is a text, is read here.
+    rapidjson::Document format_tree;
+    const auto apply_quick = [&](std::size_t i) {
+        bool merged = false;
+        const FormatCache::Known* known = nullptr;
+        const std::string* key = nullptr;
+        if (quick.format != nullptr || !quick.format_text.empty()) {
+            merged = inside_merged_ranges(ranges, quick.row, quick.col);
+            key = quick.format != nullptr ? &formats.KeyOf(*quick.format, merged)
+                                          : &formats.KeyOf(quick.format_text, merged);
+            known = formats.Find(*key);
+            if (known == nullptr && quick.format == nullptr) {
+                format_tree.Parse<rapidjson::kParseFullPrecisionFlag>(quick.format_text.data(),
+                                                                      quick.format_text.size());
+                if (format_tree.HasParseError() || !format_tree.IsObject()) return false;
+                quick.format = &format_tree;
             }
-            return;
         }
-        const std::string where = at(list_path, i);
-        json_form::check_keys(cell, where,
-                              {"row", "col", "ref", "type", "value", "formula", "hyperlink", "hyperlink_kind",
-                               "rich_text", "format"});
-        const auto [row, col] = position_of(cell, where);
-        if (seen.Check(row, col)) refuse_second(i, row, col);
-        at_place(where, [&] { read_cell(sheet, cell, ranges, where, explicit_flags); });
-    });
+        if (seen.Check(quick.row, quick.col)) refuse_second(i, quick.row, quick.col);
+        try {
+            xls::TCell& target = sheet.Cells().Cell(quick.row, quick.col);
+            target.SetValue(quick.value);
+            if (key != nullptr) {
+                const FormatCache::Known format = known != nullptr
+                                                      ? *known
+                                                      : formats.Store(sheet.Workbook(), *key, *quick.format,
+                                                                      merged, at(list_path, i) + ".format");
+                target.SetXFIndex(format.position);
+                if (format.explicit_flag) explicit_flags.push_back({quick.row, quick.col, format.position});
+            }
+            sheet.Cells().Notify(target);
+        } catch (const xls::EXLSError& error) {
+            fail(at(list_path, i), json_form::bytes_to_utf8(error.what()));
+        }
+        return true;
+    };
+    const auto read_flat = [&](std::size_t i, const json_form::FlatObject& cell) {
+        return read_quick_cell(cell, quick) && apply_quick(i);
+    };
+    for_each_cell(
+        [&](std::size_t i, const Json& cell) {
+            if (read_quick_cell(cell, quick) && apply_quick(i)) return;
+            const std::string where = at(list_path, i);
+            json_form::check_keys(cell, where,
+                                  {"row", "col", "ref", "type", "value", "formula", "hyperlink",
+                                   "hyperlink_kind", "rich_text", "format"});
+            const auto [row, col] = position_of(cell, where);
+            if (seen.Check(row, col)) refuse_second(i, row, col);
+            if (const Json* format = json_form::member(cell, "format"))
+                formats.Notice(sheet.Workbook(), *format);
+            at_place(where, [&] { read_cell(sheet, cell, ranges, where, explicit_flags); });
+        },
+        read_flat);
     return explicit_flags;
 }
 
