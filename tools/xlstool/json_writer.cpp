@@ -1,8 +1,14 @@
 // JSON text written as a stream in nlohmann's dump(2) layout.
 #include "json_writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/code_page.hpp"
 
 namespace xlstool {
 
@@ -39,6 +45,19 @@ std::size_t utf8_sequence(std::string_view text, std::size_t i) {
 // True when the text is well-formed UTF-8 that needs no escape: it is then written as it is.
 bool plain_text(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
+#if defined(__SSE2__) && defined(__GNUC__)
+        // 16 bytes of ASCII without a control byte, '"' or '\\' at once.
+        if (text.size() - i >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const __m128i special = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                                 _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+            if (_mm_movemask_epi8(special) == 0) {
+                i += 16;
+                continue;
+            }
+        }
+#endif
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             if (c < 0x20 || c == '"' || c == '\\') return false;
@@ -54,13 +73,27 @@ bool plain_text(std::string_view text) {
 
 }  // namespace
 
-JsonWriter::JsonWriter(std::ostream& out) : out_(out) {
-    buffer_.reserve(kFlushSize + 4096);
+JsonWriter::JsonWriter(std::ostream& out) : out_(out), buffer_(kFlushSize) {
+    end_ = buffer_.data();
+    limit_ = buffer_.data() + buffer_.size();
+}
+
+void JsonWriter::make_room(std::size_t size) {
+    if (!holding_) Flush();
+    if (size > static_cast<std::size_t>(limit_ - end_)) {
+        const std::size_t used = static_cast<std::size_t>(end_ - buffer_.data());
+        buffer_.resize(std::max(buffer_.size() * 2, used + size));
+        end_ = buffer_.data() + used;
+        limit_ = buffer_.data() + buffer_.size();
+    }
 }
 
 void JsonWriter::newline_indent() {
-    buffer_.push_back('\n');
-    buffer_.append(2 * filled_.size(), ' ');
+    const std::size_t indent = 2 * filled_.size();
+    char* at = room(1 + indent);
+    *at++ = '\n';
+    std::memset(at, ' ', indent);
+    end_ = at + indent;
 }
 
 void JsonWriter::before_value() {
@@ -69,11 +102,14 @@ void JsonWriter::before_value() {
         return;
     }
     if (filled_.empty()) return;  // the document's own value
-    buffer_.push_back(filled_.back() ? ',' : '\n');
-    if (filled_.back()) buffer_.push_back('\n');
+    const bool filled = filled_.back();
+    const std::size_t indent = 2 * filled_.size();
+    char* at = room(2 + indent);
+    if (filled) *at++ = ',';
+    *at++ = '\n';
+    std::memset(at, ' ', indent);
+    end_ = at + indent;
     filled_.back() = true;
-    buffer_.append(2 * filled_.size(), ' ');
-    if (buffer_.size() > kFlushSize) Flush();
 }
 
 void JsonWriter::Key(std::string_view key) {
@@ -85,13 +121,13 @@ void JsonWriter::Key(std::string_view key) {
 
 void JsonWriter::BeginObject() {
     before_value();
-    buffer_.push_back('{');
+    put('{');
     filled_.push_back(false);
 }
 
 void JsonWriter::BeginArray() {
     before_value();
-    buffer_.push_back('[');
+    put('[');
     filled_.push_back(false);
 }
 
@@ -99,7 +135,7 @@ void JsonWriter::end_container(char close) {
     const bool filled = filled_.back();
     filled_.pop_back();
     if (filled) newline_indent();
-    buffer_.push_back(close);
+    put(close);
 }
 
 void JsonWriter::EndObject() {
@@ -112,16 +148,14 @@ void JsonWriter::EndArray() {
 
 void JsonWriter::Int(std::int64_t value) {
     before_value();
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    buffer_.append(digits, result.ptr);
+    char* at = room(24);
+    end_ = std::to_chars(at, at + 24, value).ptr;
 }
 
 void JsonWriter::Uint(std::uint64_t value) {
     before_value();
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    buffer_.append(digits, result.ptr);
+    char* at = room(24);
+    end_ = std::to_chars(at, at + 24, value).ptr;
 }
 
 void JsonWriter::Double(double value) {
@@ -131,9 +165,8 @@ void JsonWriter::Double(double value) {
         return;
     }
     // nlohmann's own conversion, so that every number reads as its dump writes it.
-    char digits[64];
-    const char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, value);
-    buffer_.append(digits, static_cast<std::size_t>(end - digits));
+    char* at = room(64);
+    end_ = nlohmann::detail::to_chars(at, at + 64, value);
 }
 
 void JsonWriter::Bool(bool value) {
@@ -151,16 +184,60 @@ void JsonWriter::String(std::string_view text) {
     write_string(text);
 }
 
+void JsonWriter::Utf16String(std::u16string_view text) {
+    before_value();
+    // Straight into the buffer; a text that needs an escape goes the long way.
+    const std::size_t start = static_cast<std::size_t>(end_ - buffer_.data());
+    char* at = room(3 * text.size() + 2);
+    *at++ = '"';
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c < 0x80) {
+            if (c < 0x20 || c == '"' || c == '\\') {
+                end_ = buffer_.data() + start;
+                write_string(platform::utf16_to_utf8(text));
+                return;
+            }
+            *at++ = static_cast<char>(c);
+            continue;
+        }
+        if (c < 0x800) {
+            *at++ = static_cast<char>(0xC0 | (c >> 6));
+            *at++ = static_cast<char>(0x80 | (c & 0x3F));
+            continue;
+        }
+        const bool high = c >= 0xD800 && c <= 0xDBFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+            ++i;
+            *at++ = static_cast<char>(0xF0 | (c >> 18));
+            *at++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *at++ = static_cast<char>(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+        *at++ = static_cast<char>(0xE0 | (c >> 12));
+        *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *at++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    *at++ = '"';
+    end_ = at;
+}
+
 void JsonWriter::write_string(std::string_view text) {
     if (plain_text(text)) {
-        buffer_.push_back('"');
-        buffer_.append(text);
-        buffer_.push_back('"');
+        char* at = room(text.size() + 2);
+        *at++ = '"';
+        if (!text.empty()) std::memcpy(at, text.data(), text.size());
+        at += text.size();
+        *at++ = '"';
+        end_ = at;
         return;
     }
     // Escapes and invalid sequences, which are rare, exactly as nlohmann writes them.
-    buffer_.append(nlohmann::ordered_json(std::string(text))
-                       .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    raw(nlohmann::ordered_json(std::string(text))
+            .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 void JsonWriter::Dom(const nlohmann::ordered_json& value) {
@@ -199,9 +276,25 @@ void JsonWriter::Dom(const nlohmann::ordered_json& value) {
     }
 }
 
+void JsonWriter::Dom(const nlohmann::ordered_json& value, std::string& rendered) {
+    before_value();
+    if (!rendered.empty()) {
+        raw(rendered);
+        return;
+    }
+    // Laid out in place, the key's place already taken, and kept.
+    const bool holding = holding_;
+    holding_ = true;
+    const std::size_t start = static_cast<std::size_t>(end_ - buffer_.data());
+    after_key_ = true;
+    Dom(value);
+    holding_ = holding;
+    rendered.assign(buffer_.data() + start, end_);
+}
+
 void JsonWriter::Flush() {
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    buffer_.clear();
+    out_.write(buffer_.data(), end_ - buffer_.data());
+    end_ = buffer_.data();
 }
 
 }  // namespace xlstool

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -35,8 +36,13 @@ public:
     void Null();
     // A UTF-8 text; invalid sequences are written as U+FFFD.
     void String(std::string_view text);
+    // A UTF-16 text, written as utf16_to_utf8 gives it (an unpaired surrogate becomes U+FFFD).
+    void Utf16String(std::u16string_view text);
     // A value built as a DOM, in place.
     void Dom(const nlohmann::ordered_json& value);
+    // The same, its text kept in rendered for the next value of the same depth: a value that comes
+    // many times, a format, is laid out once. rendered is empty the first time.
+    void Dom(const nlohmann::ordered_json& value, std::string& rendered);
 
     // Gives the buffered text to the stream.
     void Flush();
@@ -46,12 +52,27 @@ private:
     void newline_indent();
     void end_container(char close);
     void write_string(std::string_view text);
-    void raw(std::string_view text) { buffer_.append(text); }
+    // Room for size more bytes at end_, the buffer going to the stream first when it is full.
+    char* room(std::size_t size) {
+        if (size > static_cast<std::size_t>(limit_ - end_)) make_room(size);
+        return end_;
+    }
+    void make_room(std::size_t size);
+    void put(char c) { *room(1) = c, ++end_; }
+    void raw(std::string_view text) {
+        char* at = room(text.size());
+        if (!text.empty()) std::memcpy(at, text.data(), text.size());
+        end_ = at + text.size();
+    }
 
     std::ostream& out_;
-    std::string buffer_;
+    std::vector<char> buffer_;
+    char* end_;    // of the text in buffer_
+    char* limit_;  // of buffer_
+    // While a value is rendered for Dom(value, rendered), the buffer does not go to the stream.
+    bool holding_ = false;
     // Per open container: whether it has an item yet.
-    std::vector<bool> filled_;
+    std::vector<unsigned char> filled_;
     bool after_key_ = false;
 };
 

@@ -34,6 +34,14 @@ public:
         return *format;
     }
 
+    // The text of a cell's format as JsonWriter::Dom(value, rendered) keeps it: the cells' formats are
+    // all at one depth.
+    std::string& CellTextOf(const xls::TCustomXLSItem& item, bool merged_cell) {
+        const std::size_t slot = std::size_t{item.XFIndex()} * 2 + (merged_cell ? 1 : 0);
+        if (slot >= cell_texts_.size()) cell_texts_.resize(slot + 1);
+        return cell_texts_[slot];
+    }
+
     // True when a row or column record gives new cells in it a format other than the default.
     bool FormatsNewCells(const xls::TCustomRowCol* record) {
         return record != nullptr && !Of(*record, false).empty();
@@ -42,6 +50,7 @@ public:
 private:
     xls::TWorkbook& workbook_;
     std::vector<std::optional<OrderedJson>> formats_;
+    std::vector<std::string> cell_texts_;
 };
 
 void write_value(JsonWriter& out, const xls::Variant& value) {
@@ -72,7 +81,7 @@ void write_value(JsonWriter& out, const xls::Variant& value) {
             out.Double(value.RealValue());
             return;
         case xls::VarType::OleStr:
-            out.String(json_form::utf16_to_utf8(value.OleStrValue()));
+            out.Utf16String(value.OleStrValue());
             return;
         case xls::VarType::String:
             out.String(json_form::bytes_to_utf8(value.StringValue()));
@@ -169,7 +178,7 @@ void write_cells(JsonWriter& out, xls::TSheet& sheet, FormatCache& formats) {
         }
         if (!format.empty() || natural_differs) {
             out.Key("format");
-            out.Dom(format);
+            out.Dom(format, formats.CellTextOf(cell, merged));
         }
         out.EndObject();
     }
