@@ -119,6 +119,29 @@ void JsonWriter::Key(std::string_view key) {
     after_key_ = true;
 }
 
+void JsonWriter::NameKey(std::string_view key) {
+    before_value();
+    char* at = room(key.size() + 4);
+    *at++ = '"';
+    std::memcpy(at, key.data(), key.size());
+    at += key.size();
+    *at++ = '"';
+    *at++ = ':';
+    *at++ = ' ';
+    end_ = at;
+    after_key_ = true;
+}
+
+void JsonWriter::NameString(std::string_view text) {
+    before_value();
+    char* at = room(text.size() + 2);
+    *at++ = '"';
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+    *at++ = '"';
+    end_ = at;
+}
+
 void JsonWriter::BeginObject() {
     before_value();
     put('{');

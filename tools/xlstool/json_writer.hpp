@@ -27,6 +27,10 @@ public:
     void EndArray();
     // The key of the next value of the open object.
     void Key(std::string_view key);
+    // The same for a key, and a text value, of printable ASCII without '"' or '\\' (a name of the
+    // form), which is written as it is.
+    void NameKey(std::string_view key);
+    void NameString(std::string_view text);
 
     void Int(std::int64_t value);
     void Uint(std::uint64_t value);

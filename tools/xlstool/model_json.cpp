@@ -148,14 +148,14 @@ void write_cells(JsonWriter& out, xls::TSheet& sheet, FormatCache& formats) {
         if (value.IsEmpty() && attributes.empty() && format.empty() && !natural_differs && merged)
             continue;  // a cell of a merged area that the merge alone makes
         out.BeginObject();
-        out.Key("row");
+        out.NameKey("row");
         out.Int(cell.Row());
-        out.Key("col");
+        out.NameKey("col");
         out.Int(cell.Col());
-        out.Key("type");
-        out.String(json_form::type_name(value.Type()));
+        out.NameKey("type");
+        out.NameString(json_form::type_name(value.Type()));
         if (!value.IsEmpty()) {
-            out.Key("value");
+            out.NameKey("value");
             write_value(out, value);
         }
         if (!attributes.empty()) {
@@ -177,7 +177,7 @@ void write_cells(JsonWriter& out, xls::TSheet& sheet, FormatCache& formats) {
             }
         }
         if (!format.empty() || natural_differs) {
-            out.Key("format");
+            out.NameKey("format");
             out.Dom(format, formats.CellTextOf(cell, merged));
         }
         out.EndObject();
