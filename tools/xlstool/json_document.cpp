@@ -4,6 +4,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <charconv>
 #if defined(__SSE2__) && defined(__GNUC__)
 #include <emmintrin.h>
@@ -356,6 +357,10 @@ private:
             for (;;) {
                 const char* before = p_;
                 p_ = plain_run(p_, end_);
+                if (p_ < end_ && *p_ == '"') {
+                    ++p_;
+                    return true;
+                }
                 while (end_ - p_ >= 2 && static_cast<unsigned char>(p_[0]) >= 0xC2 &&
                        static_cast<unsigned char>(p_[0]) <= 0xDF &&
                        static_cast<unsigned char>(p_[1]) >= 0x80 && static_cast<unsigned char>(p_[1]) <= 0xBF)
@@ -585,6 +590,10 @@ private:
             const char* start = p_;
             bool done = false;
             for (; p_ < end_ && !done; ++p_) {
+                if (in_string && !escaped) {
+                    p_ = quote_or_escape(p_, end_);  // the text's plain bytes at once
+                    if (p_ == end_) break;
+                }
                 const char c = *p_;
                 if (in_string) {
                     if (escaped) {
@@ -670,7 +679,8 @@ private:
     rapidjson::Reader reader_;
 };
 
-JsonInput::JsonInput(std::istream& in) : in_(in), buffer_(kBlockSize) {
+JsonInput::JsonInput(std::istream& in, std::size_t block_size)
+    : in_(in), buffer_(std::max<std::size_t>(block_size, 1)) {
     Seek(0);
 }
 
@@ -707,10 +717,11 @@ std::optional<std::size_t> JsonInput::SkipArray() {
     return close;
 }
 
-std::unique_ptr<LoadedDocument> load_document(JsonInput& in) {
+std::unique_ptr<LoadedDocument> load_document(JsonInput& in, bool quick_first) {
     // The cells' text is checked first by the quick scan; a text it does not take is read again by the
     // reader alone, which finds the fault and names it.
     for (const bool quick : {true, false}) {
+        if (quick && !quick_first) continue;
         auto loaded = std::make_unique<LoadedDocument>();
         rapidjson::ParseResult result;
         bool gave_up = false;

@@ -20,7 +20,7 @@ namespace xlstool::json_form {
 class JsonInput {
 public:
     using Ch = char;
-    explicit JsonInput(std::istream& in);
+    explicit JsonInput(std::istream& in, std::size_t block_size = std::size_t{1} << 16);
 
     Ch Peek() const { return position_ < size_ ? buffer_[position_] : '\0'; }
     Ch Take() {
@@ -66,8 +66,9 @@ struct LoadedDocument {
     std::vector<std::optional<std::size_t>> cells_at;
 };
 
-// Reads the whole text once. Raises JsonSyntaxError for a text that is not JSON.
-std::unique_ptr<LoadedDocument> load_document(JsonInput& in);
+// Reads the whole text once. Raises JsonSyntaxError for a text that is not JSON. With quick, the cells'
+// text is checked by JsonInput::SkipArray where it can be, otherwise by the reader.
+std::unique_ptr<LoadedDocument> load_document(JsonInput& in, bool quick = true);
 
 // A member of an object whose members are all texts without escapes, numbers, true, false, null or
 // objects: a scalar value, or for an object its text as the document has it (value is then null).

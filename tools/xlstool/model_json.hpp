@@ -2,6 +2,7 @@
 // use it.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
@@ -31,6 +32,14 @@ void write_workbook_json(xls::TXLSFile& file, std::ostream& out);
 // twice in parts, so it must be able to seek (a file or a string stream). Raises JsonSyntaxError for a
 // text that is not JSON, JsonFormError for a document of the wrong shape; the library's own failures
 // (a duplicated sheet name, a bad range name) pass through.
-void json_to_workbook(std::istream& in, xls::TXLSFile& file);
+// How json_to_workbook reads. The defaults are the quick way; the full way (quick false) takes every
+// part of the text through RapidJSON's reader and tree, slower, with the same results: the fuzz target
+// holds the two ways to that. block_size: the bytes read from the stream at a time.
+struct JsonReadOptions {
+    bool quick = true;
+    std::size_t block_size = std::size_t{1} << 16;
+};
+
+void json_to_workbook(std::istream& in, xls::TXLSFile& file, const JsonReadOptions& options = {});
 
 }  // namespace xlstool

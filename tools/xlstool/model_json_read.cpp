@@ -510,7 +510,7 @@ bool read_quick_cell(const json_form::FlatObject& entry, QuickCell& cell) {
 }
 
 std::vector<ExplicitMergeFlag> read_cells(xls::TSheet& sheet, const Json& json, const std::string& path,
-                                          const std::optional<CellsInText>& in_text) {
+                                          const std::optional<CellsInText>& in_text, bool quick_reading) {
     std::vector<ExplicitMergeFlag> explicit_flags;
     const Json& ranges = json_form::array_member(json, "ranges", path);
     const Json& cells = json_form::array_member(json, "cells", path);
@@ -586,7 +586,7 @@ std::vector<ExplicitMergeFlag> read_cells(xls::TSheet& sheet, const Json& json, 
     };
     for_each_cell(
         [&](std::size_t i, const Json& cell) {
-            if (read_quick_cell(cell, quick) && apply_quick(i)) return;
+            if (quick_reading && read_quick_cell(cell, quick) && apply_quick(i)) return;
             const std::string where = at(list_path, i);
             json_form::check_keys(cell, where,
                                   {"row", "col", "ref", "type", "value", "formula", "hyperlink",
@@ -597,7 +597,7 @@ std::vector<ExplicitMergeFlag> read_cells(xls::TSheet& sheet, const Json& json, 
                 formats.Notice(sheet.Workbook(), *format);
             at_place(where, [&] { read_cell(sheet, cell, ranges, where, explicit_flags); });
         },
-        read_flat);
+        quick_reading ? std::function<bool(std::size_t, const json_form::FlatObject&)>(read_flat) : nullptr);
     return explicit_flags;
 }
 
@@ -616,7 +616,7 @@ void read_ranges(xls::TSheet& sheet, const Json& json, const std::string& path) 
 }
 
 void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& path,
-                const std::optional<CellsInText>& cells_in_text) {
+                const std::optional<CellsInText>& cells_in_text, bool quick) {
     json_form::check_keys(json, path,
                           {"name",
                            "visible",
@@ -670,7 +670,8 @@ void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& p
         json_form::integer_member(json, "protection_flags", path, 0, 65535, 0x4400));
 
     read_rows_and_columns(*sheet, json, path);
-    const std::vector<ExplicitMergeFlag> explicit_flags = read_cells(*sheet, json, path, cells_in_text);
+    const std::vector<ExplicitMergeFlag> explicit_flags =
+        read_cells(*sheet, json, path, cells_in_text, quick);
     read_ranges(*sheet, json, path);
     // The merge gave every cell of its areas the merge flag; a flag the document states wins.
     for (const ExplicitMergeFlag& flag : explicit_flags)
@@ -691,9 +692,9 @@ void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& p
 
 }  // namespace
 
-void json_to_workbook(std::istream& stream, xls::TXLSFile& file) {
-    json_form::JsonInput in(stream);
-    const std::unique_ptr<json_form::LoadedDocument> loaded = json_form::load_document(in);
+void json_to_workbook(std::istream& stream, xls::TXLSFile& file, const JsonReadOptions& options) {
+    json_form::JsonInput in(stream, options.block_size);
+    const std::unique_ptr<json_form::LoadedDocument> loaded = json_form::load_document(in, options.quick);
     const Json& document = loaded->document;
     json_form::check_keys(document, "",
                           {"date_1904", "protected", "protection_hash", "palette", "sheets", "names"});
@@ -725,7 +726,7 @@ void json_to_workbook(std::istream& stream, xls::TXLSFile& file) {
             std::optional<CellsInText> cells_in_text;
             if (i < loaded->cells_at.size() && loaded->cells_at[i])
                 cells_in_text.emplace(CellsInText{in, *loaded->cells_at[i]});
-            read_sheet(workbook, json_form::item(sheets, i), path, cells_in_text);
+            read_sheet(workbook, json_form::item(sheets, i), path, cells_in_text, options.quick);
         } catch (const xls::EXLSError& error) {
             fail(path, json_form::bytes_to_utf8(error.what()));
         }
