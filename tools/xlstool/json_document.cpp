@@ -14,6 +14,13 @@
 
 #include "model_json.hpp"
 
+// The byte loops that run for every token are inlined whatever the compiler's own measure says.
+#if defined(__GNUC__)
+#define XLSTOOL_HOT_INLINE __attribute__((always_inline)) inline
+#else
+#define XLSTOOL_HOT_INLINE inline
+#endif
+
 namespace xlstool::json_form {
 
 namespace {
@@ -26,7 +33,7 @@ inline bool is_space(char c) {
 }
 
 // The first byte from p that is not white space, or end. Most runs are one space or none.
-inline const char* skip_white(const char* p, const char* end) {
+XLSTOOL_HOT_INLINE const char* skip_white(const char* p, const char* end) {
     if (p < end && !is_space(*p)) return p;
     if (end - p >= 2 && *p == ' ' && !is_space(p[1])) return p + 1;
 #if defined(__SSE2__) && defined(__GNUC__)
@@ -289,11 +296,19 @@ private:
     }
 
     // Skips white space; false at the end of the text.
-    bool skip_space() {
+    // Inline for the common case, a token in the same block.
+    XLSTOOL_HOT_INLINE bool skip_space() {
+        p_ = skip_white(p_, end_);
+        if (p_ < end_) [[likely]]
+            return true;
+        return skip_space_across();
+    }
+
+    bool skip_space_across() {
         for (;;) {
+            if (!more()) return false;
             p_ = skip_white(p_, end_);
             if (p_ < end_) return true;
-            if (!more()) return false;
         }
     }
 
@@ -555,11 +570,19 @@ private:
         return true;
     }
 
-    bool skip_space() {
+    // Inline for the common case, a token in the same block.
+    XLSTOOL_HOT_INLINE bool skip_space() {
+        p_ = skip_white(p_, end_);
+        if (p_ < end_) [[likely]]
+            return true;
+        return skip_space_across();
+    }
+
+    bool skip_space_across() {
         for (;;) {
+            if (!more()) return false;
             p_ = skip_white(p_, end_);
             if (p_ < end_) return true;
-            if (!more()) return false;
         }
     }
 
