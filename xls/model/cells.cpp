@@ -174,21 +174,68 @@ void TCells::MoveBlock(std::int64_t first_row, std::int64_t last_row, std::int64
     };
     const std::int64_t row_shift = to_row - first_row;
     const std::int64_t column_shift = to_column - first_column;
-    std::vector<Moved> moved;
-    std::vector<std::uint64_t> sources(kKeyWords, 0);
-    for (std::int32_t i = 0; i < Count(); ++i) {
-        TCell& cell = Items(i);
-        if (cell.Row() < first_row || cell.Row() > last_row || cell.Col() < first_column ||
-            cell.Col() > last_column)
-            continue;
+    const auto in_block = [&](const TCell& cell) {
+        return cell.Row() >= first_row && cell.Row() <= last_row && cell.Col() >= first_column &&
+               cell.Col() <= last_column;
+    };
+    const auto target_of = [&](const TCell& cell) {
         const std::int64_t row = cell.Row() + row_shift;
         const std::int64_t column = cell.Col() + column_shift;
-        if (moved.empty()) moved.reserve(static_cast<std::size_t>(Count() - i));
-        mark(sources, cell.key());
-        moved.push_back({valid_row(row) && valid_column(column) ? cell_key(row, column) : kNoItem,
-                         cell.XFIndex(), cell.payload_, std::move(cell.attributes_), cell.spare_bits()});
+        return valid_row(row) && valid_column(column) ? cell_key(row, column) : kNoItem;
+    };
+    const std::int32_t count = Count();
+    // A block moving towards lower keys whose cells are listed in key order (a sheet built row by row,
+    // rows deleted) moves in place, as memmove does: each target lies before its source and has given
+    // its own content away already when it takes the source's. Nothing is held aside.
+    bool ascending = true;
+    std::uint32_t previous = 0;
+    bool any = false;
+    for (std::int32_t i = 0; i < count && ascending; ++i) {
+        const TCell& cell = Items(i);
+        if (!in_block(cell)) continue;
+        if (any && cell.key() < previous) ascending = false;
+        previous = cell.key();
+        any = true;
     }
-    if (moved.empty()) return;
+    if (!any) return;
+    if (ascending && row_shift * 256 + column_shift < 0) {
+        std::vector<std::uint64_t> sources(kKeyWords, 0);
+        std::vector<std::uint64_t> targets(kKeyWords, 0);
+        // A target that is itself a source lies before its source in the list; a second walk through
+        // the sources finds it there, in step, without a lookup in the index for every cell.
+        std::int32_t behind = 0;
+        for (std::int32_t i = 0; i < count; ++i) {
+            TCell& cell = Items(i);
+            if (!in_block(cell)) continue;
+            mark(sources, cell.key());
+            const std::uint32_t to = target_of(cell);
+            if (to == kNoItem) continue;
+            while (behind < i && (!in_block(Items(behind)) || Items(behind).key() < to)) ++behind;
+            TCell& target = behind < i && Items(behind).key() == to ? Items(behind) : registered_cell(to);
+            target.set_spare_bits(cell.spare_bits());
+            target.payload_ = cell.payload_;
+            target.attributes_ = std::move(cell.attributes_);
+            target.set_xf_index(cell.XFIndex());
+            mark(targets, to);
+        }
+        // A source that took no other cell's content is empty now.
+        RemoveIf([&](const TCustomXLSItem& item) {
+            const std::uint32_t key = KeyOf(item);
+            return marked(sources, key) && !marked(targets, key);
+        });
+        return;
+    }
+    // Otherwise every source's content is held aside before any target takes it.
+    std::vector<Moved> moved;
+    std::vector<std::uint64_t> sources(kKeyWords, 0);
+    for (std::int32_t i = 0; i < count; ++i) {
+        TCell& cell = Items(i);
+        if (!in_block(cell)) continue;
+        if (moved.empty()) moved.reserve(static_cast<std::size_t>(count - i));
+        mark(sources, cell.key());
+        moved.push_back(
+            {target_of(cell), cell.XFIndex(), cell.payload_, std::move(cell.attributes_), cell.spare_bits()});
+    }
     // Each target takes its source's content in the order the sources are listed; a target that is no
     // cell yet joins the list at its end.
     std::vector<std::uint64_t> targets(kKeyWords, 0);
