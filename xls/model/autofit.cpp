@@ -20,8 +20,17 @@ void TColumns::AutoFitColumns(std::int64_t first, std::int64_t last, std::int32_
         const TColumn* record = Find(static_cast<std::int64_t>(column));
         current[column] = record ? record->SizePx() : size_constants().default_column_px;
     }
-    const TVirtualFontTable& fonts = *Context().Fonts;
+    const TFormatContext& context = Context();
+    const TVirtualFontTable& fonts = *context.Fonts;
     const TCells& cells = Sheet().Cells();
+    // What a cell's XF decides, looked up once for each XF the cells use: a sheet has few formats
+    // over many cells.
+    struct Style {
+        TXFRecord xf;
+        TNumberFormat format;
+        platform::FontSpec font;
+    };
+    std::unordered_map<std::uint32_t, Style> styles;
     // The extent is a function of the font, the rotation and the text: each distinct text is measured
     // once. Texts repeat down a column (units, codes, captions) and are the long ones to measure; numbers
     // rarely repeat, and keeping each would cost more than measuring it. The key is the font index and
@@ -34,23 +43,32 @@ void TColumns::AutoFitColumns(std::int64_t first, std::int64_t last, std::int32_
             continue;
         // An empty cell shows nothing, whatever its format; a merged cell spans columns.
         if (cell.IsEmpty()) continue;
-        const TXFRecord xf = cell.XF();
+        auto [found_style, added] = styles.try_emplace(cell.XFIndex());
+        Style& style = found_style->second;
+        if (added) {
+            style.xf = cell.XF();
+            style.format = context.NumberFormats->Item(style.xf.FormatIndex);
+            style.font = TVirtualFontTable::SpecOf(fonts.Item(style.xf.FontIndex));
+        }
+        const TXFRecord& xf = style.xf;
         if (xf.ExtraFlag != 0) continue;
         const std::string runs = cell.Attributes().empty() ? std::string() : cell.RichText();
-        const VarType type = cell.ValueType();
+        const Variant value = cell.Value();
+        const std::u16string text = TCell::DisplayTextOf(value, style.format, context);
         std::int32_t width = 0;
-        if (!runs.empty() || (type != VarType::OleStr && type != VarType::String)) {
-            width = fonts.RichTextExtent(cell.DisplayText(), xf.Rotation, runs, xf.FontIndex);
+        if (!runs.empty()) {
+            width = fonts.RichTextExtent(text, xf.Rotation, runs, xf.FontIndex);
+        } else if (!value.IsText()) {
+            width = fonts.PlainTextExtent(text, xf.Rotation, style.font);
         } else {
             key.assign(1, static_cast<char16_t>(xf.FontIndex));
             key += static_cast<char16_t>(xf.Rotation);
-            key += cell.DisplayText();
+            key += text;
             const auto found = extents.find(key);
             if (found != extents.end()) {
                 width = found->second;
             } else {
-                width =
-                    fonts.RichTextExtent(std::u16string_view(key).substr(2), xf.Rotation, {}, xf.FontIndex);
+                width = fonts.PlainTextExtent(text, xf.Rotation, style.font);
                 extents.emplace(key, width);
             }
         }
