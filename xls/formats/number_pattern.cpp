@@ -2,6 +2,7 @@
 // before it for thousands grouping, "E+"/"E-" exponents and quoted literal text; and the text of a
 // fraction for the "?/" formats.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -18,9 +19,22 @@
 namespace xls {
 namespace {
 
+// A separator byte of the locale settings in the library's code page; the last few asked are kept, as
+// every number shown asks for two.
 char16_t separator(char byte) {
-    const std::u16string text = to_utf16(std::string_view(&byte, 1));
-    return text.empty() ? u' ' : text.front();
+    thread_local unsigned kept_code_page = 0;
+    thread_local std::array<std::int32_t, 256> kept{};
+    const unsigned code_page = library_code_page();
+    if (code_page != kept_code_page) {
+        kept.fill(-1);
+        kept_code_page = code_page;
+    }
+    std::int32_t& known = kept[static_cast<unsigned char>(byte)];
+    if (known < 0) {
+        const std::u16string text = to_utf16(std::string_view(&byte, 1));
+        known = text.empty() ? u' ' : text.front();
+    }
+    return static_cast<char16_t>(known);
 }
 
 // Spreadsheets show at most 15 significant digits and round the shown last digit half away from zero
@@ -180,8 +194,8 @@ std::pair<double, int> scientific(double magnitude, const Pattern& p) {
 // What the integer placeholders show, each its own text: digits from the right, the digits the
 // pattern has no room for at the first placeholder, "0" for missing digits from the leftmost "0"
 // placeholder on, a space for "?" and nothing for "#"; thousands separators after the right digits.
-std::vector<std::u16string> integer_texts(const std::string& digits, const std::vector<char16_t>& symbols,
-                                          bool grouping, char16_t separator) {
+void integer_texts(std::string_view digits, const std::vector<char16_t>& symbols, bool grouping,
+                   char16_t separator, std::vector<std::u16string>& out) {
     const auto n = static_cast<int>(symbols.size());
     const auto length = static_cast<int>(digits.size());
     int first_zero = n;
@@ -192,7 +206,8 @@ std::vector<std::u16string> integer_texts(const std::string& digits, const std::
         }
     }
     const int total = std::max(length, n - first_zero);  // digit characters shown, padding included
-    std::vector<std::u16string> out(static_cast<std::size_t>(n));
+    out.resize(static_cast<std::size_t>(n));
+    for (std::u16string& text : out) text.clear();
     int written = 0;
     auto put = [&](std::u16string& text, char16_t digit) {
         text += digit;
@@ -215,7 +230,6 @@ std::vector<std::u16string> integer_texts(const std::string& digits, const std::
             text += u' ';
         }
     }
-    return out;
 }
 
 // The best fraction for r in [0, 1) with a denominator up to `largest`: among equal errors the smallest
@@ -349,20 +363,24 @@ std::u16string render_number_section(const NumberLayout& layout, double value, b
     if (p.exponent) std::tie(magnitude, exponent) = scientific(magnitude, p);
     const std::string digits = fixed_digits(magnitude, p.fraction_digits);
     const std::size_t point = digits.find('.');
-    std::string integer_part = digits.substr(0, point);
-    const std::string fraction_part = point == std::string::npos ? std::string() : digits.substr(point + 1);
-    if (integer_part == "0") integer_part.clear();
+    std::string_view integer_part = std::string_view(digits).substr(0, point);
+    const std::string_view fraction_part =
+        point == std::string::npos ? std::string_view() : std::string_view(digits).substr(point + 1);
+    if (integer_part == "0") integer_part = {};
     const bool nonzero = digits.find_first_of("123456789") != std::string::npos;
 
     const std::vector<char16_t>& integer_symbols = layout.integer_symbols;
     const std::vector<char16_t>& fraction_symbols = layout.fraction_symbols;
-    const std::vector<std::u16string> integers =
-        integer_texts(integer_part, integer_symbols, p.grouping, separator(settings.thousands_separator));
+    // The texts of the placeholders, kept from number to number so that their room is allocated once.
+    thread_local std::vector<std::u16string> integers;
+    thread_local std::vector<std::u16string> fractions;
+    integer_texts(integer_part, integer_symbols, p.grouping, separator(settings.thousands_separator),
+                  integers);
     int last_significant = -1;
     for (int i = 0; i < static_cast<int>(fraction_part.size()); ++i) {
         if (fraction_part[static_cast<std::size_t>(i)] != '0') last_significant = i;
     }
-    std::vector<std::u16string> fractions;
+    fractions.clear();
     bool fraction_shown = false;
     for (int i = 0; i < static_cast<int>(fraction_symbols.size()); ++i) {
         std::u16string text;
@@ -522,8 +540,8 @@ std::u16string render_fraction_section(const std::vector<FormatToken>& tokens, d
     const platform::LocaleSettings& settings = platform::process_settings();
     std::string whole_digits = whole == 0 ? std::string() : fixed_digits(whole, 0);
     if (blank && whole_digits.empty()) whole_digits = "0";
-    const std::vector<std::u16string> wholes =
-        integer_texts(whole_digits, whole_symbols, false, separator(settings.thousands_separator));
+    std::vector<std::u16string> wholes;
+    integer_texts(whole_digits, whole_symbols, false, separator(settings.thousands_separator), wholes);
     const std::u16string numerator_text = padded(ascii(fixed_digits(numerator, 0)), numerator_symbols, true);
     const std::u16string denominator_text =
         denominator_symbols.empty() && !fixed.empty()
