@@ -37,6 +37,11 @@ double number_or_zero(const xls::Variant& value) {
     }
 }
 
+// The fields CopyRows fills, of a position and of a result line; column 0 of a position too.
+constexpr std::string_view kPositionFields[] = {"CYP",   "ORIGINCYP", "NAME",    "ED",     "VOLUME",
+                                                "VSEGO", "IPZ",       "ESTFLAG", "CYPNOTE"};
+constexpr std::string_view kResultFields[] = {"CAPTION", "PER", "VOLED", "GLOBALVOL", "RESULT", "OBJFLAG"};
+
 // " (возврат)" goes before the first line break or "|" of a name of several lines.
 std::string name_of_return(const std::string& name) {
     const std::string mark = ansi_text(" (возврат)");
@@ -113,8 +118,7 @@ void KS6Collection::CopyRows(IQuarnOLETable& main) {
                 break;
             case kRowPosition: {
                 cursor_->AppendRow(0);
-                for (std::string_view field :
-                     {"CYP", "ORIGINCYP", "NAME", "ED", "VOLUME", "VSEGO", "IPZ", "ESTFLAG", "CYPNOTE"}) {
+                for (std::string_view field : kPositionFields) {
                     cursor_->SetField(field, source->FieldValue(field));
                 }
                 const std::int32_t flags = ReadFlags(*source);
@@ -140,7 +144,7 @@ void KS6Collection::CopyRows(IQuarnOLETable& main) {
             }
             case kRowResult:
                 cursor_->AppendRow(1);
-                for (std::string_view field : {"CAPTION", "PER", "VOLED", "GLOBALVOL", "RESULT", "OBJFLAG"}) {
+                for (std::string_view field : kResultFields) {
                     cursor_->SetField(field, source->FieldValue(field));
                 }
                 cursor_->CommitRow(r);
@@ -194,7 +198,13 @@ struct KS6Collection::ActPlan {
 
 std::size_t KS6Collection::column_id(const std::string& name) {
     const auto [found, added] = column_ids_.try_emplace(name, work_.size());
-    if (added) work_.push_back({name, {}, false, false});
+    if (added) {
+        // An act without a month appends to the estimate's own amount columns (VOLUME, RESULT, ...).
+        bool copied = name == result_->ColumnName(0, 0) || name == result_->ColumnName(1, 0);
+        for (const std::string_view field : kPositionFields) copied = copied || name == field;
+        for (const std::string_view field : kResultFields) copied = copied || name == field;
+        work_.push_back({name, {}, false, false, copied});
+    }
     return found->second;
 }
 
@@ -320,7 +330,7 @@ void KS6Collection::AddActs(const std::vector<Act>& acts) {
 const std::string& KS6Collection::text_of(std::size_t column) {
     Work& w = work_[column];
     if (!w.loaded) {
-        w.text = cursor_->FieldText(w.name).ToText();
+        if (w.copied) w.text = cursor_->FieldText(w.name).ToText();
         w.loaded = true;
         touched_.push_back(column);
     }

@@ -28,7 +28,9 @@ inline constexpr std::int32_t kFlagReturn = 32;     // bit 5: a return position
 // table number locates the active act.
 void CollectKS6(const std::shared_ptr<IEstDocument>& document, int act_table_number);
 
-// One collection into a result table.
+// One collection into a result table that has just been made (CreateResultTableDefinition): until the
+// collection writes them, the fields of its rows that the estimate's rows are not copied into are empty,
+// and the collection does not ask the host for them.
 class KS6Collection {
 public:
     KS6Collection(std::shared_ptr<IEstDocument> document, const std::shared_ptr<IQuarnOLETable>& result);
@@ -74,6 +76,7 @@ private:
         std::string text;
         bool loaded;
         bool changed;
+        bool copied;  // a field the estimate's rows are copied into, which may hold a text already
     };
 
     std::string table_list_text(int k, std::string_view field);
