@@ -253,6 +253,11 @@ void TLargeKS6ToExcel::BuildPage() {
     fields_ = field_names();
     const std::shared_ptr<estimate::IDataCursor> cursor = result_table_->Cursor();
     xls::TFormatSettings::SetDecimalSeparator(',');
+    // Every table row takes a sheet row of the form's columns: room for their cells is made at once,
+    // rather than the cell index growing by doubling on the way.
+    const auto expected_cells = static_cast<std::size_t>(std::max(result_table_->RowCount(), 0)) *
+                                static_cast<std::size_t>(kKS6LastColumn + 1);
+    sheet->Cells().Reserve(static_cast<std::size_t>(sheet->Cells().Count()) + expected_cells);
 
     std::int32_t target = kFirstGeneratedRow;
     std::int32_t counter = 0;
