@@ -43,52 +43,76 @@ std::string fixed_digits(double magnitude, int decimals) {
     if (magnitude == 0 || !std::isfinite(magnitude)) {
         return decimals > 0 ? "0." + std::string(static_cast<std::size_t>(decimals), '0') : "0";
     }
+    // Every number shown passes here, so the digits are worked on in buffers on the stack.
     char buffer[64];
     const auto end =
         std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14).ptr;
-    const std::string sci(buffer, end);
+    const std::string_view sci(buffer, static_cast<std::size_t>(end - buffer));
     const std::size_t e_at = sci.find('e');
-    std::string significant;  // 15 digits d0 d1 ... with value d0.d1d2... x 10^exponent
-    for (char c : sci.substr(0, e_at)) {
-        if (c >= '0' && c <= '9') significant += c;
+    char significant[32];  // 15 digits d0 d1 ... with value d0.d1d2... x 10^exponent
+    std::size_t significant_length = 0;
+    for (const char c : sci.substr(0, e_at)) {
+        if (c >= '0' && c <= '9' && significant_length < sizeof significant)
+            significant[significant_length++] = c;
     }
-    const int exponent = std::stoi(sci.substr(e_at + 1));
-    // Digits of the integer part and of the fraction, then rounding at the last shown decimal.
-    std::string all;  // the number as digits with an implied point after `whole` digits
+    std::string_view exponent_text = sci.substr(e_at + 1);
+    const bool negative_exponent = !exponent_text.empty() && exponent_text.front() == '-';
+    if (!exponent_text.empty() && (exponent_text.front() == '-' || exponent_text.front() == '+'))
+        exponent_text.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+    if (negative_exponent) exponent = -exponent;
+    // Digits of the integer part and of the fraction, then rounding at the last shown decimal. A double
+    // has at most 309 integer digits; the fraction has as many digits as the format asks for.
     int whole = exponent + 1;
-    if (whole <= 0) {
-        all = std::string(static_cast<std::size_t>(-whole) + 1, '0') + significant;
-        whole = 1;
-    } else {
-        all = significant;
-        if (static_cast<int>(all.size()) < whole)
-            all.append(static_cast<std::size_t>(whole) - all.size(), '0');
+    const std::size_t leading = whole <= 0 ? static_cast<std::size_t>(-whole) + 1 : 0;
+    if (whole <= 0) whole = 1;
+    const auto keep = static_cast<std::size_t>(whole + std::max(decimals, 0));
+    const std::size_t room = std::max(keep, leading + significant_length) + 2;
+    char small[400];
+    std::string large;
+    char* all = small;  // the number as digits with an implied point after `whole` digits
+    if (room > sizeof small) {
+        large.resize(room);
+        all = large.data();
     }
-    const auto keep = static_cast<std::size_t>(whole + decimals);
-    if (all.size() < keep) all.append(keep - all.size(), '0');
-    const bool round_up = all.size() > keep && all[keep] >= '5';
-    all.resize(keep);
+    std::size_t length = 0;
+    for (std::size_t k = 0; k < leading; ++k) all[length++] = '0';
+    for (std::size_t k = 0; k < significant_length; ++k) all[length++] = significant[k];
+    while (length < static_cast<std::size_t>(whole)) all[length++] = '0';
+    while (length < keep) all[length++] = '0';
+    const bool round_up = length > keep && all[keep] >= '5';
+    length = keep;
     if (round_up) {
         std::size_t i = keep;
-        while (i > 0) {
+        bool carried = true;
+        while (i > 0 && carried) {
             --i;
             if (all[i] == '9') {
                 all[i] = '0';
             } else {
                 ++all[i];
-                break;
-            }
-            if (i == 0) {
-                all.insert(0, 1, '1');
-                ++whole;
+                carried = false;
             }
         }
+        if (carried) {
+            // Room was left for it: the digits move one place right.
+            for (std::size_t k = length; k > 0; --k) all[k] = all[k - 1];
+            all[0] = '1';
+            ++length;
+            ++whole;
+        }
     }
-    std::string integer_part = all.substr(0, static_cast<std::size_t>(whole));
+    std::string_view integer_part(all, static_cast<std::size_t>(whole));
     const std::size_t nonzero = integer_part.find_first_not_of('0');
-    integer_part = nonzero == std::string::npos ? "0" : integer_part.substr(nonzero);
-    if (decimals <= 0) return integer_part;
-    return integer_part + "." + all.substr(static_cast<std::size_t>(whole));
+    integer_part = nonzero == std::string_view::npos ? std::string_view("0") : integer_part.substr(nonzero);
+    if (decimals <= 0) return std::string(integer_part);
+    std::string out;
+    out.reserve(integer_part.size() + 1 + static_cast<std::size_t>(decimals));
+    out.append(integer_part);
+    out += '.';
+    out.append(all + static_cast<std::size_t>(whole), length - static_cast<std::size_t>(whole));
+    return out;
 }
 
 std::u16string ascii(std::string_view text) {
