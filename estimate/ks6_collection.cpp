@@ -359,7 +359,8 @@ void KS6Collection::append_reference(std::size_t column, std::string_view name) 
 void KS6Collection::write_row() {
     for (const std::size_t column : touched_) {
         Work& w = work_[column];
-        if (w.changed) cursor_->SetField(w.name, text_value(std::move(w.text)));
+        // The text is copied, so that its room serves the next row.
+        if (w.changed) cursor_->SetField(w.name, text_value(w.text));
         w.text.clear();
         w.loaded = false;
         w.changed = false;
