@@ -284,13 +284,22 @@ int main(int argc, char** argv) {
         print_row("writer alone: model and save", runs, &Stages::writer, false);
         print_row("  of which the save", runs, &Stages::writer_save, false);
         print_row("same sheet: AutoFitColumns 0..47", runs, &Stages::autofit, false);
+        // The first run also loads what later runs find ready (the price books, the fonts' glyphs), as
+        // the host's first export does; the median of the later runs is the figure to hold to the target.
         const auto ratio_row = [&](const char* label, bench::Span Stages::*field, const char* target) {
             std::printf("%-34s", label);
-            for (const Stages& s : runs) {
+            std::vector<double> later;
+            for (std::size_t r = 0; r < runs.size(); ++r) {
+                const Stages& s = runs[r];
                 const bench::Span& span = s.*field;
                 std::printf(" %7.2f %7.2f", span.wall / s.writer.wall, span.cpu / s.writer.cpu);
+                if (r > 0 || runs.size() == 1) later.push_back(span.cpu / s.writer.cpu);
             }
-            std::printf("  target <= %s\n", target);
+            std::sort(later.begin(), later.end());
+            const double median = later.size() % 2 == 1
+                                      ? later[later.size() / 2]
+                                      : (later[later.size() / 2 - 1] + later[later.size() / 2]) / 2;
+            std::printf("  median cpu %.2f, target <= %s\n", median, target);
         };
         ratio_row("ratio plug-in's own / writer alone", &Stages::own, "3");
         ratio_row("ratio whole export / writer alone", &Stages::total, "6");

@@ -335,16 +335,22 @@ void TLargeKS6ToExcel::fit_row_heights(xls::TSheet& sheet) {
         }
         return found->second;
     };
+    // The generated rows share a few XFs: each is read once.
+    std::unordered_map<std::uint32_t, xls::TXFRecord> xfs;
     for (const auto& [target, source] : generated_examples_) {
         const ExampleRow& example = examples_[static_cast<std::size_t>(source)];
         std::int32_t needed = 0;
         for (std::int32_t column = 0; column <= kKS6LastColumn; ++column) {
             const xls::TCell* cell = sheet.Cells().Find(target, column);
-            if (cell == nullptr) continue;
-            const xls::TXFRecord xf = cell->XF();
+            if (cell == nullptr || cell->IsEmpty()) continue;
+            const auto [known, added] = xfs.try_emplace(cell->XFIndex());
+            if (added) known->second = cell->XF();
+            const xls::TXFRecord& xf = known->second;
             if (xf.Rotation != 0 || !may_take_lines(*cell, xf)) continue;
             const std::u16string text = cell->DisplayText();
-            if (text.empty()) continue;
+            // A text that does not wrap takes one line per line break.
+            if (text.empty() || (xf.WrapText == 0 && text.find_first_of(u"\r\n") == std::u16string::npos))
+                continue;
             // The text of a merged area has the width of the whole area.
             std::int32_t last = column;
             for (const auto& [first, run_last] : example.merged_runs) {
