@@ -64,10 +64,13 @@ void check_showable(const xls::Variant& value, std::int32_t row, std::int32_t co
 
 // The host answers an empty field with an empty value, which no cell takes: the cell then keeps only its
 // format, as a blank field of the form.
-void put(xls::TSheet& sheet, std::int32_t row, std::int32_t column, const xls::Variant& value) {
-    if (value.IsEmpty() || value.IsNull()) return;
+// Returns the cell written, or none.
+xls::TCell* put(xls::TSheet& sheet, std::int32_t row, std::int32_t column, const xls::Variant& value) {
+    if (value.IsEmpty() || value.IsNull()) return nullptr;
     check_showable(value, row, column);
-    sheet.Cells().Cell(row, column).SetValue(value);
+    xls::TCell& cell = sheet.Cells().Cell(row, column);
+    cell.SetValue(value);
+    return &cell;
 }
 
 // The lines a cell's text takes: one per line break, and, in a cell that wraps, as many more as breaking
@@ -165,12 +168,16 @@ const TLargeKS6ToExcel::ExampleRow& TLargeKS6ToExcel::example(xls::TSheet& sheet
     return example;
 }
 
-void TLargeKS6ToExcel::copy_example_row(xls::TSheet& sheet, std::int32_t source, std::int32_t target) {
+void TLargeKS6ToExcel::copy_example_row(xls::TSheet& sheet, std::int32_t source, std::int32_t target,
+                                        const RowCells* written) {
     const ExampleRow& row = example(sheet, source);
     generated_examples_.emplace_back(target, source);
     xls::TRange& range = sheet.Ranges().Add();
     for (std::int32_t column = 0; column <= kKS6LastColumn; ++column) {
-        sheet.Cells().Cell(target, column).SetXFIndex(row.xf[static_cast<std::size_t>(column)]);
+        // The cells just written are at hand; the others are looked up.
+        xls::TCell* cell = written != nullptr ? (*written)[static_cast<std::size_t>(column)] : nullptr;
+        if (cell == nullptr) cell = &sheet.Cells().Cell(target, column);
+        cell->SetXFIndex(row.xf[static_cast<std::size_t>(column)]);
     }
     for (const auto& [first, last] : row.merged_runs) {
         range.AddRect(target, target, first, last);
@@ -203,26 +210,32 @@ TLargeKS6ToExcel::FieldNames TLargeKS6ToExcel::field_names() const {
 
 void TLargeKS6ToExcel::write_position(xls::TSheet& sheet, estimate::IDataCursor& cursor, std::int32_t target,
                                       std::int32_t number) {
-    put(sheet, target, kNumberColumn, xls::Variant::FromString(std::to_string(number)));
-    put(sheet, target, 1, cursor.FieldValue("NUMBER"));
-    put(sheet, target, 2, cursor.FieldValue("NAME"));
-    put(sheet, target, 3,
-        xls::Variant::FromString(cursor.FieldValue("CYP").ToText() + " " +
-                                 cursor.FieldValue("CYPNOTE").ToText()));
-    put(sheet, target, 4, cursor.FieldValue("ED"));
-    put(sheet, target, 5, cursor.FieldValue("VOLUME"));
-    put(sheet, target, kCostColumn, cursor.FieldValue(fields_.cost));
-    put(sheet, target, kUnitCostColumn,
-        unit_cost(stored_value(sheet, target, 5), stored_value(sheet, target, kCostColumn)));
-    for (std::size_t i = 0; i < fields_.months.size(); ++i) {
-        put(sheet, target, kFirstMonthColumn + static_cast<std::int32_t>(i),
-            cursor.FieldValue(fields_.months[i]));
-    }
-    put(sheet, target, kYearVolumeColumn, cursor.FieldValue("YEARVOLUME"));
-    put(sheet, target, kYearVolumeColumn + 1, cursor.FieldValue(fields_.year_cost));
-    put(sheet, target, kYearVolumeColumn + 2, cursor.FieldValue("ALLVOLUME"));
-    put(sheet, target, kYearVolumeColumn + 3, cursor.FieldValue(fields_.all_cost));
-    copy_example_row(sheet, kPositionExampleRow, target);
+    RowCells written{};
+    const auto write = [&](std::int32_t column, const xls::Variant& value) {
+        written[static_cast<std::size_t>(column)] = put(sheet, target, column, value);
+    };
+    // What a column holds after it was written: a column the host left empty may still hold what the
+    // template had in that row.
+    const auto held = [&](std::int32_t column) {
+        const xls::TCell* cell = written[static_cast<std::size_t>(column)];
+        return cell != nullptr ? cell->Value() : stored_value(sheet, target, column);
+    };
+    write(kNumberColumn, xls::Variant::FromString(std::to_string(number)));
+    write(1, cursor.FieldValue("NUMBER"));
+    write(2, cursor.FieldValue("NAME"));
+    write(3, xls::Variant::FromString(cursor.FieldValue("CYP").ToText() + " " +
+                                      cursor.FieldValue("CYPNOTE").ToText()));
+    write(4, cursor.FieldValue("ED"));
+    write(5, cursor.FieldValue("VOLUME"));
+    write(kCostColumn, cursor.FieldValue(fields_.cost));
+    write(kUnitCostColumn, unit_cost(held(5), held(kCostColumn)));
+    for (std::size_t i = 0; i < fields_.months.size(); ++i)
+        write(kFirstMonthColumn + static_cast<std::int32_t>(i), cursor.FieldValue(fields_.months[i]));
+    write(kYearVolumeColumn, cursor.FieldValue("YEARVOLUME"));
+    write(kYearVolumeColumn + 1, cursor.FieldValue(fields_.year_cost));
+    write(kYearVolumeColumn + 2, cursor.FieldValue("ALLVOLUME"));
+    write(kYearVolumeColumn + 3, cursor.FieldValue(fields_.all_cost));
+    copy_example_row(sheet, kPositionExampleRow, target, &written);
 }
 
 void TLargeKS6ToExcel::write_result(xls::TSheet& sheet, estimate::IDataCursor& cursor, std::int32_t target,
