@@ -350,40 +350,58 @@ void TLargeKS6ToExcel::fit_row_heights(xls::TSheet& sheet) {
     };
     // The generated rows share a few XFs: each is read once.
     std::unordered_map<std::uint32_t, xls::TXFRecord> xfs;
+    // Each generated row's example row, by its place among the generated rows (-1: none), and the height
+    // its texts need; the cells are visited in the order the sheet lists them.
+    std::vector<std::int32_t> example_of;
+    for (const auto& [target, source] : generated_examples_) {
+        const auto at = static_cast<std::size_t>(target - kFirstGeneratedRow);
+        if (example_of.size() <= at) example_of.resize(at + 1, -1);
+        example_of[at] = source;
+    }
+    std::vector<std::int32_t> needed(example_of.size(), 0);
+    const xls::TCells& cells = sheet.Cells();
+    for (std::int32_t i = 0; i < cells.Count(); ++i) {
+        const xls::TCell& cell = cells.Items(i);
+        const std::int32_t column = cell.Col();
+        const std::int64_t place = static_cast<std::int64_t>(cell.Row()) - kFirstGeneratedRow;
+        if (column > kKS6LastColumn || place < 0 || place >= static_cast<std::int64_t>(example_of.size()))
+            continue;
+        const std::int32_t source = example_of[static_cast<std::size_t>(place)];
+        if (source < 0 || cell.IsEmpty()) continue;
+        const ExampleRow& example = examples_[static_cast<std::size_t>(source)];
+        const auto [known, added] = xfs.try_emplace(cell.XFIndex());
+        if (added) known->second = cell.XF();
+        const xls::TXFRecord& xf = known->second;
+        if (xf.Rotation != 0 || !may_take_lines(cell, xf)) continue;
+        const std::u16string text = cell.DisplayText();
+        // A text that does not wrap takes one line per line break.
+        if (text.empty() || (xf.WrapText == 0 && text.find_first_of(u"\r\n") == std::u16string::npos))
+            continue;
+        // The text of a merged area has the width of the whole area.
+        std::int32_t last = column;
+        for (const auto& [first, run_last] : example.merged_runs) {
+            if (first == column) last = run_last;
+        }
+        std::int32_t width = 0;
+        for (std::int32_t c = column; c <= last; ++c) width += sheet.Columns().Item(c).WidthPx();
+        const std::int32_t lines =
+            text_lines(fonts, text, static_cast<std::int32_t>(xf.FontIndex), xf.WrapText != 0, width);
+        if (lines < 2) continue;
+        // One line's height per line and half a line of the cell's padding, as the autofit's own
+        // height estimate of one line (one and a half line heights) has it.
+        const std::int32_t line_height =
+            fonts.MeasureText(text, static_cast<std::int32_t>(xf.FontIndex)).height;
+        std::int32_t& row_needed = needed[static_cast<std::size_t>(place)];
+        row_needed =
+            std::max(row_needed, static_cast<std::int32_t>(std::lround(line_height * (lines + 0.5))));
+    }
     for (const auto& [target, source] : generated_examples_) {
         const ExampleRow& example = examples_[static_cast<std::size_t>(source)];
-        std::int32_t needed = 0;
-        for (std::int32_t column = 0; column <= kKS6LastColumn; ++column) {
-            const xls::TCell* cell = sheet.Cells().Find(target, column);
-            if (cell == nullptr || cell->IsEmpty()) continue;
-            const auto [known, added] = xfs.try_emplace(cell->XFIndex());
-            if (added) known->second = cell->XF();
-            const xls::TXFRecord& xf = known->second;
-            if (xf.Rotation != 0 || !may_take_lines(*cell, xf)) continue;
-            const std::u16string text = cell->DisplayText();
-            // A text that does not wrap takes one line per line break.
-            if (text.empty() || (xf.WrapText == 0 && text.find_first_of(u"\r\n") == std::u16string::npos))
-                continue;
-            // The text of a merged area has the width of the whole area.
-            std::int32_t last = column;
-            for (const auto& [first, run_last] : example.merged_runs) {
-                if (first == column) last = run_last;
-            }
-            std::int32_t width = 0;
-            for (std::int32_t c = column; c <= last; ++c) width += sheet.Columns().Item(c).WidthPx();
-            const std::int32_t lines =
-                text_lines(fonts, text, static_cast<std::int32_t>(xf.FontIndex), xf.WrapText != 0, width);
-            if (lines < 2) continue;
-            // One line's height per line and half a line of the cell's padding, as the autofit's own
-            // height estimate of one line (one and a half line heights) has it.
-            const std::int32_t line_height =
-                fonts.MeasureText(text, static_cast<std::int32_t>(xf.FontIndex)).height;
-            needed = std::max(needed, static_cast<std::int32_t>(std::lround(line_height * (lines + 0.5))));
-        }
+        const std::int32_t row_needed = needed[static_cast<std::size_t>(target - kFirstGeneratedRow)];
         xls::TRow& row = sheet.Rows().Item(target);
-        if (needed <= row.HeightPx()) continue;
+        if (row_needed <= row.HeightPx()) continue;
         // Never lower than the example row.
-        row.SetHeight(xls::row_px_to_points(std::max(needed, example.height_px)));
+        row.SetHeight(xls::row_px_to_points(std::max(row_needed, example.height_px)));
     }
 }
 
