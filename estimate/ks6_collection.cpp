@@ -191,6 +191,8 @@ struct KS6Collection::ActPlan {
         std::vector<std::size_t> amounts;  // the columns the measure's amount is appended to, in order
         std::size_t year = kNone;          // the year column that refers to the act's month column
         std::string month_column;          // the name it refers by
+        ColumnSet columns;                 // the amount columns as a set, when all are below kSetSize
+        bool in_set = false;
     };
     std::array<Measure, 3> measures;
     std::vector<std::size_t> results;  // the columns of a result line's amount, in order
@@ -234,6 +236,12 @@ KS6Collection::ActPlan KS6Collection::plan(const Act& act) {
             if (act.year < active_year_ || (same_year && act_month <= month))
                 m.amounts.push_back(column_id(MonthPrefix(month) + "ALL" + w));
         }
+    }
+    for (ActPlan::Measure& m : plan.measures) {
+        m.in_set =
+            std::all_of(m.amounts.begin(), m.amounts.end(), [](std::size_t c) { return c < kSetSize; });
+        if (m.in_set)
+            for (const std::size_t column : m.amounts) m.columns.set(column);
     }
     if (same_year && has_month) {
         plan.results.push_back(column_id(act.month_code + "RESULT"));
@@ -297,6 +305,12 @@ void KS6Collection::AddActs(const std::vector<Act>& acts) {
                         p.source
                             ->FieldValue(return_flag_ && i > 0 ? std::string_view("IVOZVRAT") : kMeasures[i])
                             .ToText();
+                    // Most acts have no amount for most rows: such an act only starts the texts that are
+                    // not started yet, and has nothing to do when all of its columns are.
+                    if (s.empty() && m.in_set && (m.columns & ~started_).none()) {
+                        if (m.year != kNone) append_reference(m.year, m.month_column);
+                        continue;
+                    }
                     if (m.year != kNone) {
                         append_amount(m.amounts.front(), s);
                         append_reference(m.year, m.month_column);
@@ -339,6 +353,7 @@ const std::string& KS6Collection::text_of(std::size_t column) {
 
 void KS6Collection::set_text(std::size_t column, std::string text) {
     text_of(column);
+    if (column < kSetSize) started_.set(column, !text.empty());
     Work& w = work_[column];
     w.text = std::move(text);
     w.changed = true;
@@ -348,6 +363,8 @@ void KS6Collection::append_amount(std::size_t column, std::string_view amount) {
     text_of(column);
     Work& w = work_[column];
     if (AppendAmountText(w.text, amount)) w.changed = true;
+    // An appended text is never empty.
+    if (column < kSetSize) started_.set(column);
 }
 
 void KS6Collection::append_reference(std::size_t column, std::string_view name) {
@@ -366,6 +383,7 @@ void KS6Collection::write_row() {
         w.changed = false;
     }
     touched_.clear();
+    started_.reset();
 }
 
 bool KS6Collection::AppendAmountText(std::string& text, std::string_view amount) {

@@ -2,6 +2,7 @@
 // adding its amounts as formula texts to the month, year, current-month and cumulative columns.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -69,6 +70,10 @@ public:
 private:
     struct ActPlan;
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // Columns of the row being written as a set, for those numbered below kSetSize (all the KS-6
+    // table's, unless acts name unknown months).
+    static constexpr std::size_t kSetSize = 128;
+    using ColumnSet = std::bitset<kSetSize>;
     // The text of one column on the row being written: read from the host when first wanted, written
     // back once when the row is done.
     struct Work {
@@ -100,6 +105,7 @@ private:
     std::map<std::string, std::size_t, std::less<>> column_ids_;
     std::vector<Work> work_;
     std::vector<std::size_t> touched_;  // the columns of work_ read on the current row
+    ColumnSet started_;                 // the columns whose texts on the current row are not empty
     std::vector<bool> cleared_;         // rows whose empty cumulatives the act pass has cleared
 };
 
