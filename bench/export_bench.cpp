@@ -118,20 +118,16 @@ bench::Span minus(bench::Span a, bench::Span b) {
 }
 
 // The stages of an export run with the host as it is, and the host's share from a second run whose
-// calls into the host are timed. Timing millions of calls costs time of its own: the run that times
-// them is used only for the host's share, less the part of that cost that falls inside the timed spans.
+// calls into the host are timed. Timing millions of calls costs time of its own, part of it inside the
+// timed spans: the host's share is the timed time less that part, which is at most what the calibration
+// of the clock gives for so many calls and at most what the whole timed run took longer (out-of-order
+// execution hides much of the clock's cost among the work around it).
 Stages stages_of(const bench::ExportTimeline& t, const bench::ExportTimeline& timed) {
     using bench::Span;
     Stages s;
-    const double inside = bench::TimingCostPerCall().inside_per_call;
-    const auto host_share = [inside](double seconds, std::size_t calls) {
-        return Span{std::max(0.0, seconds - static_cast<double>(calls) * inside), 0};
-    };
     s.collection = Span::Between(t.collection_begin, t.collection_end);
-    s.collection_host = host_share(timed.collection_host_seconds, timed.collection_host_calls);
     s.template_load = Span::Between(t.template_begin, t.template_end);
     s.sheet = Span::Between(t.sheet_begin, t.sheet_end);
-    s.sheet_host = host_share(timed.sheet_host_seconds, timed.sheet_host_calls);
     s.requisites = Span::Between(t.model_measured, t.naming_begin);
     s.save = Span::Between(t.naming_begin, t.execute_end);
     s.finish = Span::Between(t.execute_end, t.finished);
@@ -139,10 +135,18 @@ Stages stages_of(const bench::ExportTimeline& t, const bench::ExportTimeline& ti
     s.start = s.total;
     for (const Span& part : {s.collection, s.template_load, s.sheet, s.requisites, s.save, s.finish})
         s.start = minus(s.start, part);
-    s.host = host_share(timed.host_seconds, timed.host_calls);
     const Span timed_total = minus(Span::Between(timed.started, timed.finished),
                                    Span::Between(timed.sheet_end, timed.model_measured));
     s.timing = minus(timed_total, s.total);
+    const double calls = static_cast<double>(std::max<std::size_t>(timed.host_calls, 1));
+    const double inside =
+        std::min(bench::TimingCostPerCall().inside_per_call, std::max(0.0, s.timing.cpu) / calls);
+    const auto host_share = [inside](double seconds, std::size_t n) {
+        return Span{std::max(0.0, seconds - static_cast<double>(n) * inside), 0};
+    };
+    s.collection_host = host_share(timed.collection_host_seconds, timed.collection_host_calls);
+    s.sheet_host = host_share(timed.sheet_host_seconds, timed.sheet_host_calls);
+    s.host = host_share(timed.host_seconds, timed.host_calls);
     // The host's share is taken on the wall clock; inside one thread its processor time is no larger.
     s.own = {s.total.wall - s.host.wall, s.total.cpu - s.host.wall};
     return s;
