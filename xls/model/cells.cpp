@@ -210,6 +210,10 @@ void TCells::MoveBlock(std::int64_t first_row, std::int64_t last_row, std::int64
     // the side first, so that every source moves what it held before the move; in a sheet built row by
     // row and moved towards lower keys (rows deleted) that never happens, and nothing is held aside.
     std::unordered_map<std::uint32_t, Content> aside;
+    // A block moved towards lower keys through a list in key order finds each target a fixed way behind
+    // its source: a second walk through the list finds it there without the index; where the list is in
+    // another order the walk finds nothing and the index is asked.
+    std::int32_t behind = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         TCell& cell = Items(i);
         if (!in_block(cell)) continue;
@@ -224,7 +228,12 @@ void TCells::MoveBlock(std::int64_t first_row, std::int64_t last_row, std::int64
         }
         const std::uint32_t to = target_of(cell);
         if (to == kNoItem) continue;
-        TCell& target = registered_cell(to);
+        TCell* walked = nullptr;
+        if (to < from) {
+            while (behind < i && Items(behind).key() < to) ++behind;
+            if (behind < i && Items(behind).key() == to) walked = &Items(behind);
+        }
+        TCell& target = walked != nullptr ? *walked : registered_cell(to);
         if (marked(sources, to) && !marked(done, to)) aside.emplace(to, take(target));
         target.set_spare_bits(content.type);
         target.payload_ = content.payload;
