@@ -45,8 +45,16 @@ std::string fixed_digits(double magnitude, int decimals) {
     }
     // Every number shown passes here, so the digits are worked on in buffers on the stack.
     char buffer[64];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14).ptr;
+    // The shortest form that reads back as the number, when it has at most 15 significant digits, has
+    // the digits of the number rounded to 15 (it lies within half a unit of a double's last place, less
+    // than half a unit of the 15th digit), and it is much cheaper to make than a form of 15 digits.
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific).ptr;
+    std::size_t shortest_digits = 0;
+    for (const char* c = buffer; c != end && *c != 'e'; ++c)
+        if (*c >= '0' && *c <= '9') ++shortest_digits;
+    // A subnormal number has fewer digits of its own than a unit of its last place shows.
+    if (shortest_digits > 15 || magnitude < std::numeric_limits<double>::min())
+        end = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14).ptr;
     const std::string_view sci(buffer, static_cast<std::size_t>(end - buffer));
     const std::size_t e_at = sci.find('e');
     char significant[32];  // 15 digits d0 d1 ... with value d0.d1d2... x 10^exponent
