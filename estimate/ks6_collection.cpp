@@ -193,6 +193,9 @@ struct KS6Collection::ActPlan {
         std::string month_column;          // the name it refers by
         ColumnSet columns;                 // the amount columns as a set, when all are below kSetSize
         bool in_set = false;
+        // The month column is one of the twelve months' and the year column holds only what this
+        // collection writes: the year text then names the month exactly when this row has referred to it.
+        bool reference_known = false;
     };
     std::array<Measure, 3> measures;
     std::vector<std::size_t> results;  // the columns of a result line's amount, in order
@@ -237,7 +240,12 @@ KS6Collection::ActPlan KS6Collection::plan(const Act& act) {
                 m.amounts.push_back(column_id(MonthPrefix(month) + "ALL" + w));
         }
     }
+    bool standard_month = false;
+    for (int month = 1; month <= 12; ++month)
+        standard_month = standard_month || act.month_code == MonthPrefix(month);
     for (ActPlan::Measure& m : plan.measures) {
+        m.reference_known =
+            m.year != kNone && standard_month && !work_[m.year].copied && m.amounts.front() < kSetSize;
         m.in_set =
             std::all_of(m.amounts.begin(), m.amounts.end(), [](std::size_t c) { return c < kSetSize; });
         if (m.in_set)
@@ -283,6 +291,20 @@ void KS6Collection::AddActs(const std::vector<Act>& acts) {
             column_id(prefix + "VOLUME"), column_id(prefix + "ALLVSEGO"), column_id(prefix + "ALLIPZ")};
     }
     cleared_.assign(static_cast<std::size_t>(rows), false);
+    // The year column's reference to the act's month column, once a row.
+    const auto refer = [this](const ActPlan::Measure& m) {
+        if (!m.reference_known) {
+            append_reference(m.year, m.month_column);
+            return;
+        }
+        if (referred_.test(m.amounts.front())) return;
+        referred_.set(m.amounts.front());
+        text_of(m.year);
+        Work& w = work_[m.year];
+        w.text += w.text.empty() ? "=" : "+";
+        w.text += m.month_column;
+        w.changed = true;
+    };
 
     for (int r = 0; r < rows; ++r) {
         bool on_row = false;
@@ -308,12 +330,12 @@ void KS6Collection::AddActs(const std::vector<Act>& acts) {
                     // Most acts have no amount for most rows: such an act only starts the texts that are
                     // not started yet, and has nothing to do when all of its columns are.
                     if (s.empty() && m.in_set && (m.columns & ~started_).none()) {
-                        if (m.year != kNone) append_reference(m.year, m.month_column);
+                        if (m.year != kNone) refer(m);
                         continue;
                     }
                     if (m.year != kNone) {
                         append_amount(m.amounts.front(), s);
-                        append_reference(m.year, m.month_column);
+                        refer(m);
                     }
                     for (std::size_t a = m.year != kNone ? 1 : 0; a < m.amounts.size(); ++a)
                         append_amount(m.amounts[a], s);
@@ -384,6 +406,7 @@ void KS6Collection::write_row() {
     }
     touched_.clear();
     started_.reset();
+    referred_.reset();
 }
 
 bool KS6Collection::AppendAmountText(std::string& text, std::string_view amount) {

@@ -106,6 +106,7 @@ private:
     std::vector<Work> work_;
     std::vector<std::size_t> touched_;  // the columns of work_ read on the current row
     ColumnSet started_;                 // the columns whose texts on the current row are not empty
+    ColumnSet referred_;                // the month columns the current row's year texts refer to
     std::vector<bool> cleared_;         // rows whose empty cumulatives the act pass has cleared
 };
 
