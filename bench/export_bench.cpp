@@ -313,7 +313,16 @@ int main(int argc, char** argv) {
             const double median = later.size() % 2 == 1
                                       ? later[later.size() / 2]
                                       : (later[later.size() / 2 - 1] + later[later.size() / 2]) / 2;
-            std::printf("  median cpu %.2f, target <= %s\n", median, target);
+            // On a shared machine the least time a step took is the nearest to what it costs: the ratio of
+            // the two least processor times holds best from run to run.
+            double least = 1e300;
+            double least_writer = 1e300;
+            for (std::size_t r = runs.size() == 1 ? 0 : 1; r < runs.size(); ++r) {
+                least = std::min(least, (runs[r].*field).cpu);
+                least_writer = std::min(least_writer, runs[r].writer.cpu);
+            }
+            std::printf("  median cpu %.2f, least cpu %.2f, target <= %s\n", median, least / least_writer,
+                        target);
         };
         ratio_row("ratio plug-in's own / writer alone", &Stages::own, "3");
         ratio_row("ratio whole export / writer alone", &Stages::total, "6");

@@ -220,7 +220,7 @@ void TCells::MoveBlock(std::int64_t first_row, std::int64_t last_row, std::int64
         const std::uint32_t from = cell.key();
         mark(done, from);
         Content content;
-        if (auto held = aside.find(from); held != aside.end()) {
+        if (auto held = aside.empty() ? aside.end() : aside.find(from); held != aside.end()) {
             content = std::move(held->second);
             aside.erase(held);
         } else {
