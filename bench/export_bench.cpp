@@ -105,7 +105,7 @@ struct Stages {
     bench::Span finish;      // release of the result table, message box, shell
     bench::Span total;
     bench::Span host;    // every call into the simulated host (wall clock only)
-    bench::Span timing;  // what timing those calls cost, estimated (wall clock only)
+    bench::Span timing;  // how much longer the run that times the host's calls took
     bench::Span own;     // the plug-in's own: the whole export less the host's share
     bench::Span writer;  // writer alone: building the comparable sheet and saving it
     bench::Span writer_model;
@@ -117,14 +117,17 @@ bench::Span minus(bench::Span a, bench::Span b) {
     return {a.wall - b.wall, a.cpu - b.cpu};
 }
 
-Stages stages_of(const bench::ExportTimeline& t) {
+// The stages of an export run with the host as it is, and the host's share from a second run whose
+// calls into the host are timed. Timing millions of calls costs time of its own, part of it inside the
+// timed spans: the host's share is the timed time less that part, which is at most what the calibration
+// of the clock gives for so many calls and at most what the whole timed run took longer (out-of-order
+// execution hides much of the clock's cost among the work around it).
+Stages stages_of(const bench::ExportTimeline& t, const bench::ExportTimeline& timed) {
     using bench::Span;
     Stages s;
     s.collection = Span::Between(t.collection_begin, t.collection_end);
-    s.collection_host = {t.collection_host_seconds, 0};
     s.template_load = Span::Between(t.template_begin, t.template_end);
     s.sheet = Span::Between(t.sheet_begin, t.sheet_end);
-    s.sheet_host = {t.sheet_host_seconds, 0};
     s.requisites = Span::Between(t.model_measured, t.naming_begin);
     s.save = Span::Between(t.naming_begin, t.execute_end);
     s.finish = Span::Between(t.execute_end, t.finished);
@@ -132,26 +135,30 @@ Stages stages_of(const bench::ExportTimeline& t) {
     s.start = s.total;
     for (const Span& part : {s.collection, s.template_load, s.sheet, s.requisites, s.save, s.finish})
         s.start = minus(s.start, part);
-    // Timing millions of calls costs time of its own, which the export without the bench does not
-    // spend: what falls inside the timed spans comes off the host's share, the rest off the plug-in's.
-    const bench::TimingCost cost = bench::TimingCostPerCall();
-    const double calls = static_cast<double>(t.host_calls);
-    s.timing = {calls * cost.per_call, 0};
-    const double host = t.host_seconds - calls * cost.inside_per_call;
-    const double outside = calls * (cost.per_call - cost.inside_per_call);
-    s.host = {host, 0};
+    const Span timed_total = minus(Span::Between(timed.started, timed.finished),
+                                   Span::Between(timed.sheet_end, timed.model_measured));
+    s.timing = minus(timed_total, s.total);
+    const double calls = static_cast<double>(std::max<std::size_t>(timed.host_calls, 1));
+    const double inside =
+        std::min(bench::TimingCostPerCall().inside_per_call, std::max(0.0, s.timing.cpu) / calls);
+    const auto host_share = [inside](double seconds, std::size_t n) {
+        return Span{std::max(0.0, seconds - static_cast<double>(n) * inside), 0};
+    };
+    s.collection_host = host_share(timed.collection_host_seconds, timed.collection_host_calls);
+    s.sheet_host = host_share(timed.sheet_host_seconds, timed.sheet_host_calls);
+    s.host = host_share(timed.host_seconds, timed.host_calls);
     // The host's share is taken on the wall clock; inside one thread its processor time is no larger.
-    s.own = {s.total.wall - t.host_seconds - outside, s.total.cpu - t.host_seconds - outside};
+    s.own = {s.total.wall - s.host.wall, s.total.cpu - s.host.wall};
     return s;
 }
 
-// The host's side of one call: the call record, the default parameters with the template given. The
-// document and the act table the record points to are wrapped, as is the bound host library, so that
-// every call into the simulated host is timed.
+// The host's side of one call: the call record, the default parameters with the template given. With
+// time_host, the document and the act table the record points to are wrapped, as is the bound host
+// library, so that every call into the simulated host is timed.
 bench::ExportTimeline export_once(const host::SimulatedEstimate& estimate, const std::string& template_file,
-                                  host::HostLibrary& library, host::RecordingUi& ui) {
+                                  host::HostLibrary& library, host::RecordingUi& ui, bool time_host) {
     bench::ExportTimeline timeline;
-    bench::TimedComposerScope timed(timeline, library);
+    bench::TimedComposerScope timed(timeline, library, time_host);
     const std::shared_ptr<host::HostTable> act = host::ActTableById(*estimate.document, std::nullopt);
     host::HandlerCall call(timed.Document(estimate.document), timed.Table(act),
                            {"1", host::SystemPathOf(template_file), estimate::ansi_text("ВСЕГО")});
@@ -234,8 +241,15 @@ int main(int argc, char** argv) {
         std::uintmax_t output_bytes = 0;
         std::uintmax_t writer_bytes = 0;
         for (int run = 0; run < options.runs; ++run) {
-            last = export_once(estimate, options.template_file, library, ui);
-            Stages stages = stages_of(last);
+            // The export as it is, for its stages and total; then once more with the host's calls timed,
+            // for the host's share. Only the first export of the process scans the price books.
+            last = export_once(estimate, options.template_file, library, ui, false);
+            if (!options.keep) std::filesystem::remove(platform::native_path(ui.ShellRequests().back().file));
+            const bench::ExportTimeline timed =
+                export_once(estimate, options.template_file, library, ui, true);
+            last.host_calls = timed.host_calls;
+            last.sheet_host_calls = timed.sheet_host_calls;
+            Stages stages = stages_of(last, timed);
             export_peak = std::max(export_peak, platform::peak_resident_bytes());
             const std::string output = platform::native_path(ui.ShellRequests().back().file);
             output_bytes = std::filesystem::file_size(output);
@@ -279,18 +293,36 @@ int main(int argc, char** argv) {
         print_row("finish (release, box, shell)", runs, &Stages::finish, true);
         print_row("total export", runs, &Stages::total, true);
         print_row("simulated host's calls (all)", runs, &Stages::host, true);
-        print_row("timing those calls (bench's own)", runs, &Stages::timing, true);
-        print_row("plug-in's own (total less both)", runs, &Stages::own, true);
+        print_row("plug-in's own (total less host)", runs, &Stages::own, true);
+        print_row("host-timed run took more by", runs, &Stages::timing, false);
         print_row("writer alone: model and save", runs, &Stages::writer, false);
         print_row("  of which the save", runs, &Stages::writer_save, false);
         print_row("same sheet: AutoFitColumns 0..47", runs, &Stages::autofit, false);
+        // The first run also loads what later runs find ready (the price books, the fonts' glyphs), as
+        // the host's first export does; the median of the later runs is the figure to hold to the target.
         const auto ratio_row = [&](const char* label, bench::Span Stages::*field, const char* target) {
             std::printf("%-34s", label);
-            for (const Stages& s : runs) {
+            std::vector<double> later;
+            for (std::size_t r = 0; r < runs.size(); ++r) {
+                const Stages& s = runs[r];
                 const bench::Span& span = s.*field;
                 std::printf(" %7.2f %7.2f", span.wall / s.writer.wall, span.cpu / s.writer.cpu);
+                if (r > 0 || runs.size() == 1) later.push_back(span.cpu / s.writer.cpu);
             }
-            std::printf("  target <= %s\n", target);
+            std::sort(later.begin(), later.end());
+            const double median = later.size() % 2 == 1
+                                      ? later[later.size() / 2]
+                                      : (later[later.size() / 2 - 1] + later[later.size() / 2]) / 2;
+            // On a shared machine the least time a step took is the nearest to what it costs: the ratio of
+            // the two least processor times holds best from run to run.
+            double least = 1e300;
+            double least_writer = 1e300;
+            for (std::size_t r = runs.size() == 1 ? 0 : 1; r < runs.size(); ++r) {
+                least = std::min(least, (runs[r].*field).cpu);
+                least_writer = std::min(least_writer, runs[r].writer.cpu);
+            }
+            std::printf("  median cpu %.2f, least cpu %.2f, target <= %s\n", median, least / least_writer,
+                        target);
         };
         ratio_row("ratio plug-in's own / writer alone", &Stages::own, "3");
         ratio_row("ratio whole export / writer alone", &Stages::total, "6");

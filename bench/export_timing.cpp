@@ -422,12 +422,14 @@ public:
     void SetTotalsKind(const std::string& kind) override {
         composer_.SetTotalsKind(kind);
         collection_host_before_ = HostSecondsSoFar();
+        collection_calls_before_ = HostCallsSoFar();
         timeline_.collection_begin = Moment::Now();
     }
     // The table comes from the timed scratch book, so its calls are timed already.
     void SetResultTable(std::shared_ptr<estimate::IQuarnOLETable> table) override {
         timeline_.collection_end = Moment::Now();
         timeline_.collection_host_seconds = HostSecondsSoFar() - collection_host_before_;
+        timeline_.collection_host_calls = HostCallsSoFar() - collection_calls_before_;
         composer_.SetResultTable(std::move(table));
     }
     void SetContext(std::shared_ptr<estimate::IEstDocument> document,
@@ -460,6 +462,7 @@ private:
     ExportTimeline& timeline_;
     TimedKS6ToExcel composer_;
     double collection_host_before_ = 0;
+    std::size_t collection_calls_before_ = 0;
 };
 
 }  // namespace
@@ -469,10 +472,14 @@ TimingCost TimingCostPerCall() {
     return cost;
 }
 
-TimedComposerScope::TimedComposerScope(ExportTimeline& timeline, estimate::IHostLibrary& library)
-    : timeline_(timeline), library_(library), timed_library_(std::make_unique<TimedLibrary>(library)) {
+TimedComposerScope::TimedComposerScope(ExportTimeline& timeline, estimate::IHostLibrary& library,
+                                       bool time_host)
+    : timeline_(timeline),
+      library_(library),
+      timed_library_(std::make_unique<TimedLibrary>(library)),
+      time_host_(time_host) {
     plugin::SetComposerFactory([&timeline] { return std::make_unique<TimedComposer>(timeline); });
-    estimate::bind_host_library(timed_library_.get());
+    estimate::bind_host_library(time_host ? timed_library_.get() : &library);
 }
 
 TimedComposerScope::~TimedComposerScope() {
@@ -482,11 +489,13 @@ TimedComposerScope::~TimedComposerScope() {
 
 std::shared_ptr<estimate::IEstDocument> TimedComposerScope::Document(
     std::shared_ptr<estimate::IEstDocument> document) {
+    if (!time_host_) return document;
     return std::make_shared<TimedDocument>(std::move(document));
 }
 
 std::shared_ptr<estimate::IQuarnOLETable> TimedComposerScope::Table(
     std::shared_ptr<estimate::IQuarnOLETable> table) {
+    if (!time_host_) return table;
     return wrap(std::move(table));
 }
 

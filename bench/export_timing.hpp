@@ -53,6 +53,7 @@ struct ExportTimeline {
     double host_seconds = 0;
     std::size_t host_calls = 0;
     double collection_host_seconds = 0;
+    std::size_t collection_host_calls = 0;
     double sheet_host_seconds = 0;
     std::size_t sheet_host_calls = 0;
     // The workbook model after the sheet was built.
@@ -76,7 +77,9 @@ TimingCost TimingCostPerCall();
 // through a timed wrapper; restores the library's composer and the given host library on exit.
 class TimedComposerScope {
 public:
-    TimedComposerScope(ExportTimeline& timeline, estimate::IHostLibrary& library);
+    // With time_host false the host's objects are handed on as they are, and only the composer's steps
+    // are timed.
+    TimedComposerScope(ExportTimeline& timeline, estimate::IHostLibrary& library, bool time_host);
     ~TimedComposerScope();
     TimedComposerScope(const TimedComposerScope&) = delete;
     TimedComposerScope& operator=(const TimedComposerScope&) = delete;
@@ -89,6 +92,7 @@ private:
     ExportTimeline& timeline_;
     estimate::IHostLibrary& library_;
     std::unique_ptr<estimate::IHostLibrary> timed_library_;
+    bool time_host_;
 };
 
 }  // namespace bench

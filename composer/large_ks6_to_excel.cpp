@@ -64,10 +64,13 @@ void check_showable(const xls::Variant& value, std::int32_t row, std::int32_t co
 
 // The host answers an empty field with an empty value, which no cell takes: the cell then keeps only its
 // format, as a blank field of the form.
-void put(xls::TSheet& sheet, std::int32_t row, std::int32_t column, const xls::Variant& value) {
-    if (value.IsEmpty() || value.IsNull()) return;
+// Returns the cell written, or none.
+xls::TCell* put(xls::TSheet& sheet, std::int32_t row, std::int32_t column, const xls::Variant& value) {
+    if (value.IsEmpty() || value.IsNull()) return nullptr;
     check_showable(value, row, column);
-    sheet.Cells().Cell(row, column).SetValue(value);
+    xls::TCell& cell = sheet.Cells().Cell(row, column);
+    cell.SetValue(value);
+    return &cell;
 }
 
 // The lines a cell's text takes: one per line break, and, in a cell that wraps, as many more as breaking
@@ -165,12 +168,16 @@ const TLargeKS6ToExcel::ExampleRow& TLargeKS6ToExcel::example(xls::TSheet& sheet
     return example;
 }
 
-void TLargeKS6ToExcel::copy_example_row(xls::TSheet& sheet, std::int32_t source, std::int32_t target) {
+void TLargeKS6ToExcel::copy_example_row(xls::TSheet& sheet, std::int32_t source, std::int32_t target,
+                                        const RowCells* written) {
     const ExampleRow& row = example(sheet, source);
     generated_examples_.emplace_back(target, source);
     xls::TRange& range = sheet.Ranges().Add();
     for (std::int32_t column = 0; column <= kKS6LastColumn; ++column) {
-        sheet.Cells().Cell(target, column).SetXFIndex(row.xf[static_cast<std::size_t>(column)]);
+        // The cells just written are at hand; the others are looked up.
+        xls::TCell* cell = written != nullptr ? (*written)[static_cast<std::size_t>(column)] : nullptr;
+        if (cell == nullptr) cell = &sheet.Cells().Cell(target, column);
+        cell->SetXFIndex(row.xf[static_cast<std::size_t>(column)]);
     }
     for (const auto& [first, last] : row.merged_runs) {
         range.AddRect(target, target, first, last);
@@ -203,26 +210,32 @@ TLargeKS6ToExcel::FieldNames TLargeKS6ToExcel::field_names() const {
 
 void TLargeKS6ToExcel::write_position(xls::TSheet& sheet, estimate::IDataCursor& cursor, std::int32_t target,
                                       std::int32_t number) {
-    put(sheet, target, kNumberColumn, xls::Variant::FromString(std::to_string(number)));
-    put(sheet, target, 1, cursor.FieldValue("NUMBER"));
-    put(sheet, target, 2, cursor.FieldValue("NAME"));
-    put(sheet, target, 3,
-        xls::Variant::FromString(cursor.FieldValue("CYP").ToText() + " " +
-                                 cursor.FieldValue("CYPNOTE").ToText()));
-    put(sheet, target, 4, cursor.FieldValue("ED"));
-    put(sheet, target, 5, cursor.FieldValue("VOLUME"));
-    put(sheet, target, kCostColumn, cursor.FieldValue(fields_.cost));
-    put(sheet, target, kUnitCostColumn,
-        unit_cost(stored_value(sheet, target, 5), stored_value(sheet, target, kCostColumn)));
-    for (std::size_t i = 0; i < fields_.months.size(); ++i) {
-        put(sheet, target, kFirstMonthColumn + static_cast<std::int32_t>(i),
-            cursor.FieldValue(fields_.months[i]));
-    }
-    put(sheet, target, kYearVolumeColumn, cursor.FieldValue("YEARVOLUME"));
-    put(sheet, target, kYearVolumeColumn + 1, cursor.FieldValue(fields_.year_cost));
-    put(sheet, target, kYearVolumeColumn + 2, cursor.FieldValue("ALLVOLUME"));
-    put(sheet, target, kYearVolumeColumn + 3, cursor.FieldValue(fields_.all_cost));
-    copy_example_row(sheet, kPositionExampleRow, target);
+    RowCells written{};
+    const auto write = [&](std::int32_t column, const xls::Variant& value) {
+        written[static_cast<std::size_t>(column)] = put(sheet, target, column, value);
+    };
+    // What a column holds after it was written: a column the host left empty may still hold what the
+    // template had in that row.
+    const auto held = [&](std::int32_t column) {
+        const xls::TCell* cell = written[static_cast<std::size_t>(column)];
+        return cell != nullptr ? cell->Value() : stored_value(sheet, target, column);
+    };
+    write(kNumberColumn, xls::Variant::FromString(std::to_string(number)));
+    write(1, cursor.FieldValue("NUMBER"));
+    write(2, cursor.FieldValue("NAME"));
+    write(3, xls::Variant::FromString(cursor.FieldValue("CYP").ToText() + " " +
+                                      cursor.FieldValue("CYPNOTE").ToText()));
+    write(4, cursor.FieldValue("ED"));
+    write(5, cursor.FieldValue("VOLUME"));
+    write(kCostColumn, cursor.FieldValue(fields_.cost));
+    write(kUnitCostColumn, unit_cost(held(5), held(kCostColumn)));
+    for (std::size_t i = 0; i < fields_.months.size(); ++i)
+        write(kFirstMonthColumn + static_cast<std::int32_t>(i), cursor.FieldValue(fields_.months[i]));
+    write(kYearVolumeColumn, cursor.FieldValue("YEARVOLUME"));
+    write(kYearVolumeColumn + 1, cursor.FieldValue(fields_.year_cost));
+    write(kYearVolumeColumn + 2, cursor.FieldValue("ALLVOLUME"));
+    write(kYearVolumeColumn + 3, cursor.FieldValue(fields_.all_cost));
+    copy_example_row(sheet, kPositionExampleRow, target, &written);
 }
 
 void TLargeKS6ToExcel::write_result(xls::TSheet& sheet, estimate::IDataCursor& cursor, std::int32_t target,
@@ -253,6 +266,11 @@ void TLargeKS6ToExcel::BuildPage() {
     fields_ = field_names();
     const std::shared_ptr<estimate::IDataCursor> cursor = result_table_->Cursor();
     xls::TFormatSettings::SetDecimalSeparator(',');
+    // Every table row takes a sheet row of the form's columns: room for their cells is made at once,
+    // rather than the cell index growing by doubling on the way.
+    const auto expected_cells = static_cast<std::size_t>(std::max(result_table_->RowCount(), 0)) *
+                                static_cast<std::size_t>(kKS6LastColumn + 1);
+    sheet->Cells().Reserve(static_cast<std::size_t>(sheet->Cells().Count()) + expected_cells);
 
     std::int32_t target = kFirstGeneratedRow;
     std::int32_t counter = 0;
@@ -330,36 +348,60 @@ void TLargeKS6ToExcel::fit_row_heights(xls::TSheet& sheet) {
         }
         return found->second;
     };
+    // The generated rows share a few XFs: each is read once.
+    std::unordered_map<std::uint32_t, xls::TXFRecord> xfs;
+    // Each generated row's example row, by its place among the generated rows (-1: none), and the height
+    // its texts need; the cells are visited in the order the sheet lists them.
+    std::vector<std::int32_t> example_of;
+    for (const auto& [target, source] : generated_examples_) {
+        const auto at = static_cast<std::size_t>(target - kFirstGeneratedRow);
+        if (example_of.size() <= at) example_of.resize(at + 1, -1);
+        example_of[at] = source;
+    }
+    std::vector<std::int32_t> needed(example_of.size(), 0);
+    const xls::TCells& cells = sheet.Cells();
+    for (std::int32_t i = 0; i < cells.Count(); ++i) {
+        const xls::TCell& cell = cells.Items(i);
+        const std::int32_t column = cell.Col();
+        const std::int64_t place = static_cast<std::int64_t>(cell.Row()) - kFirstGeneratedRow;
+        if (column > kKS6LastColumn || place < 0 || place >= static_cast<std::int64_t>(example_of.size()))
+            continue;
+        const std::int32_t source = example_of[static_cast<std::size_t>(place)];
+        if (source < 0 || cell.IsEmpty()) continue;
+        const ExampleRow& example = examples_[static_cast<std::size_t>(source)];
+        const auto [known, added] = xfs.try_emplace(cell.XFIndex());
+        if (added) known->second = cell.XF();
+        const xls::TXFRecord& xf = known->second;
+        if (xf.Rotation != 0 || !may_take_lines(cell, xf)) continue;
+        const std::u16string text = cell.DisplayText();
+        // A text that does not wrap takes one line per line break.
+        if (text.empty() || (xf.WrapText == 0 && text.find_first_of(u"\r\n") == std::u16string::npos))
+            continue;
+        // The text of a merged area has the width of the whole area.
+        std::int32_t last = column;
+        for (const auto& [first, run_last] : example.merged_runs) {
+            if (first == column) last = run_last;
+        }
+        std::int32_t width = 0;
+        for (std::int32_t c = column; c <= last; ++c) width += sheet.Columns().Item(c).WidthPx();
+        const std::int32_t lines =
+            text_lines(fonts, text, static_cast<std::int32_t>(xf.FontIndex), xf.WrapText != 0, width);
+        if (lines < 2) continue;
+        // One line's height per line and half a line of the cell's padding, as the autofit's own
+        // height estimate of one line (one and a half line heights) has it.
+        const std::int32_t line_height =
+            fonts.MeasureText(text, static_cast<std::int32_t>(xf.FontIndex)).height;
+        std::int32_t& row_needed = needed[static_cast<std::size_t>(place)];
+        row_needed =
+            std::max(row_needed, static_cast<std::int32_t>(std::lround(line_height * (lines + 0.5))));
+    }
     for (const auto& [target, source] : generated_examples_) {
         const ExampleRow& example = examples_[static_cast<std::size_t>(source)];
-        std::int32_t needed = 0;
-        for (std::int32_t column = 0; column <= kKS6LastColumn; ++column) {
-            const xls::TCell* cell = sheet.Cells().Find(target, column);
-            if (cell == nullptr) continue;
-            const xls::TXFRecord xf = cell->XF();
-            if (xf.Rotation != 0 || !may_take_lines(*cell, xf)) continue;
-            const std::u16string text = cell->DisplayText();
-            if (text.empty()) continue;
-            // The text of a merged area has the width of the whole area.
-            std::int32_t last = column;
-            for (const auto& [first, run_last] : example.merged_runs) {
-                if (first == column) last = run_last;
-            }
-            std::int32_t width = 0;
-            for (std::int32_t c = column; c <= last; ++c) width += sheet.Columns().Item(c).WidthPx();
-            const std::int32_t lines =
-                text_lines(fonts, text, static_cast<std::int32_t>(xf.FontIndex), xf.WrapText != 0, width);
-            if (lines < 2) continue;
-            // One line's height per line and half a line of the cell's padding, as the autofit's own
-            // height estimate of one line (one and a half line heights) has it.
-            const std::int32_t line_height =
-                fonts.MeasureText(text, static_cast<std::int32_t>(xf.FontIndex)).height;
-            needed = std::max(needed, static_cast<std::int32_t>(std::lround(line_height * (lines + 0.5))));
-        }
+        const std::int32_t row_needed = needed[static_cast<std::size_t>(target - kFirstGeneratedRow)];
         xls::TRow& row = sheet.Rows().Item(target);
-        if (needed <= row.HeightPx()) continue;
+        if (row_needed <= row.HeightPx()) continue;
         // Never lower than the example row.
-        row.SetHeight(xls::row_px_to_points(std::max(needed, example.height_px)));
+        row.SetHeight(xls::row_px_to_points(std::max(row_needed, example.height_px)));
     }
 }
 

@@ -70,8 +70,12 @@ private:
         std::vector<std::pair<std::int32_t, std::int32_t>> merged_runs;
     };
 
+    // The cells of a generated row written so far, by column (none where nothing was written).
+    using RowCells = std::array<xls::TCell*, kKS6LastColumn + 1>;
+
     const ExampleRow& example(xls::TSheet& sheet, std::int32_t row);
-    void copy_example_row(xls::TSheet& sheet, std::int32_t source, std::int32_t target);
+    void copy_example_row(xls::TSheet& sheet, std::int32_t source, std::int32_t target,
+                          const RowCells* written = nullptr);
     void write_section(xls::TSheet& sheet, estimate::IDataCursor& cursor, std::int32_t target, int level);
     void write_position(xls::TSheet& sheet, estimate::IDataCursor& cursor, std::int32_t target,
                         std::int32_t number);

@@ -37,6 +37,11 @@ double number_or_zero(const xls::Variant& value) {
     }
 }
 
+// The fields CopyRows fills, of a position and of a result line; column 0 of a position too.
+constexpr std::string_view kPositionFields[] = {"CYP",   "ORIGINCYP", "NAME",    "ED",     "VOLUME",
+                                                "VSEGO", "IPZ",       "ESTFLAG", "CYPNOTE"};
+constexpr std::string_view kResultFields[] = {"CAPTION", "PER", "VOLED", "GLOBALVOL", "RESULT", "OBJFLAG"};
+
 // " (возврат)" goes before the first line break or "|" of a name of several lines.
 std::string name_of_return(const std::string& name) {
     const std::string mark = ansi_text(" (возврат)");
@@ -113,8 +118,7 @@ void KS6Collection::CopyRows(IQuarnOLETable& main) {
                 break;
             case kRowPosition: {
                 cursor_->AppendRow(0);
-                for (std::string_view field :
-                     {"CYP", "ORIGINCYP", "NAME", "ED", "VOLUME", "VSEGO", "IPZ", "ESTFLAG", "CYPNOTE"}) {
+                for (std::string_view field : kPositionFields) {
                     cursor_->SetField(field, source->FieldValue(field));
                 }
                 const std::int32_t flags = ReadFlags(*source);
@@ -140,7 +144,7 @@ void KS6Collection::CopyRows(IQuarnOLETable& main) {
             }
             case kRowResult:
                 cursor_->AppendRow(1);
-                for (std::string_view field : {"CAPTION", "PER", "VOLED", "GLOBALVOL", "RESULT", "OBJFLAG"}) {
+                for (std::string_view field : kResultFields) {
                     cursor_->SetField(field, source->FieldValue(field));
                 }
                 cursor_->CommitRow(r);
@@ -187,6 +191,11 @@ struct KS6Collection::ActPlan {
         std::vector<std::size_t> amounts;  // the columns the measure's amount is appended to, in order
         std::size_t year = kNone;          // the year column that refers to the act's month column
         std::string month_column;          // the name it refers by
+        ColumnSet columns;                 // the amount columns as a set, when all are below kSetSize
+        bool in_set = false;
+        // The month column is one of the twelve months' and the year column holds only what this
+        // collection writes: the year text then names the month exactly when this row has referred to it.
+        bool reference_known = false;
     };
     std::array<Measure, 3> measures;
     std::vector<std::size_t> results;  // the columns of a result line's amount, in order
@@ -194,7 +203,13 @@ struct KS6Collection::ActPlan {
 
 std::size_t KS6Collection::column_id(const std::string& name) {
     const auto [found, added] = column_ids_.try_emplace(name, work_.size());
-    if (added) work_.push_back({name, {}, false, false});
+    if (added) {
+        // An act without a month appends to the estimate's own amount columns (VOLUME, RESULT, ...).
+        bool copied = name == result_->ColumnName(0, 0) || name == result_->ColumnName(1, 0);
+        for (const std::string_view field : kPositionFields) copied = copied || name == field;
+        for (const std::string_view field : kResultFields) copied = copied || name == field;
+        work_.push_back({name, {}, false, false, copied});
+    }
     return found->second;
 }
 
@@ -224,6 +239,17 @@ KS6Collection::ActPlan KS6Collection::plan(const Act& act) {
             if (act.year < active_year_ || (same_year && act_month <= month))
                 m.amounts.push_back(column_id(MonthPrefix(month) + "ALL" + w));
         }
+    }
+    bool standard_month = false;
+    for (int month = 1; month <= 12; ++month)
+        standard_month = standard_month || act.month_code == MonthPrefix(month);
+    for (ActPlan::Measure& m : plan.measures) {
+        m.reference_known =
+            m.year != kNone && standard_month && !work_[m.year].copied && m.amounts.front() < kSetSize;
+        m.in_set =
+            std::all_of(m.amounts.begin(), m.amounts.end(), [](std::size_t c) { return c < kSetSize; });
+        if (m.in_set)
+            for (const std::size_t column : m.amounts) m.columns.set(column);
     }
     if (same_year && has_month) {
         plan.results.push_back(column_id(act.month_code + "RESULT"));
@@ -265,6 +291,20 @@ void KS6Collection::AddActs(const std::vector<Act>& acts) {
             column_id(prefix + "VOLUME"), column_id(prefix + "ALLVSEGO"), column_id(prefix + "ALLIPZ")};
     }
     cleared_.assign(static_cast<std::size_t>(rows), false);
+    // The year column's reference to the act's month column, once a row.
+    const auto refer = [this](const ActPlan::Measure& m) {
+        if (!m.reference_known) {
+            append_reference(m.year, m.month_column);
+            return;
+        }
+        if (referred_.test(m.amounts.front())) return;
+        referred_.set(m.amounts.front());
+        text_of(m.year);
+        Work& w = work_[m.year];
+        w.text += w.text.empty() ? "=" : "+";
+        w.text += m.month_column;
+        w.changed = true;
+    };
 
     for (int r = 0; r < rows; ++r) {
         bool on_row = false;
@@ -287,9 +327,15 @@ void KS6Collection::AddActs(const std::vector<Act>& acts) {
                         p.source
                             ->FieldValue(return_flag_ && i > 0 ? std::string_view("IVOZVRAT") : kMeasures[i])
                             .ToText();
+                    // Most acts have no amount for most rows: such an act only starts the texts that are
+                    // not started yet, and has nothing to do when all of its columns are.
+                    if (s.empty() && m.in_set && (m.columns & ~started_).none()) {
+                        if (m.year != kNone) refer(m);
+                        continue;
+                    }
                     if (m.year != kNone) {
                         append_amount(m.amounts.front(), s);
-                        append_reference(m.year, m.month_column);
+                        refer(m);
                     }
                     for (std::size_t a = m.year != kNone ? 1 : 0; a < m.amounts.size(); ++a)
                         append_amount(m.amounts[a], s);
@@ -320,7 +366,7 @@ void KS6Collection::AddActs(const std::vector<Act>& acts) {
 const std::string& KS6Collection::text_of(std::size_t column) {
     Work& w = work_[column];
     if (!w.loaded) {
-        w.text = cursor_->FieldText(w.name).ToText();
+        if (w.copied) w.text = cursor_->FieldText(w.name).ToText();
         w.loaded = true;
         touched_.push_back(column);
     }
@@ -329,6 +375,7 @@ const std::string& KS6Collection::text_of(std::size_t column) {
 
 void KS6Collection::set_text(std::size_t column, std::string text) {
     text_of(column);
+    if (column < kSetSize) started_.set(column, !text.empty());
     Work& w = work_[column];
     w.text = std::move(text);
     w.changed = true;
@@ -338,6 +385,8 @@ void KS6Collection::append_amount(std::size_t column, std::string_view amount) {
     text_of(column);
     Work& w = work_[column];
     if (AppendAmountText(w.text, amount)) w.changed = true;
+    // An appended text is never empty.
+    if (column < kSetSize) started_.set(column);
 }
 
 void KS6Collection::append_reference(std::size_t column, std::string_view name) {
@@ -349,12 +398,15 @@ void KS6Collection::append_reference(std::size_t column, std::string_view name) 
 void KS6Collection::write_row() {
     for (const std::size_t column : touched_) {
         Work& w = work_[column];
-        if (w.changed) cursor_->SetField(w.name, text_value(std::move(w.text)));
+        // The text is copied, so that its room serves the next row.
+        if (w.changed) cursor_->SetField(w.name, text_value(w.text));
         w.text.clear();
         w.loaded = false;
         w.changed = false;
     }
     touched_.clear();
+    started_.reset();
+    referred_.reset();
 }
 
 bool KS6Collection::AppendAmountText(std::string& text, std::string_view amount) {

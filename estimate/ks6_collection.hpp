@@ -2,6 +2,7 @@
 // adding its amounts as formula texts to the month, year, current-month and cumulative columns.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -28,7 +29,9 @@ inline constexpr std::int32_t kFlagReturn = 32;     // bit 5: a return position
 // table number locates the active act.
 void CollectKS6(const std::shared_ptr<IEstDocument>& document, int act_table_number);
 
-// One collection into a result table.
+// One collection into a result table that has just been made (CreateResultTableDefinition): until the
+// collection writes them, the fields of its rows that the estimate's rows are not copied into are empty,
+// and the collection does not ask the host for them.
 class KS6Collection {
 public:
     KS6Collection(std::shared_ptr<IEstDocument> document, const std::shared_ptr<IQuarnOLETable>& result);
@@ -67,6 +70,10 @@ public:
 private:
     struct ActPlan;
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // Columns of the row being written as a set, for those numbered below kSetSize (all the KS-6
+    // table's, unless acts name unknown months).
+    static constexpr std::size_t kSetSize = 128;
+    using ColumnSet = std::bitset<kSetSize>;
     // The text of one column on the row being written: read from the host when first wanted, written
     // back once when the row is done.
     struct Work {
@@ -74,6 +81,7 @@ private:
         std::string text;
         bool loaded;
         bool changed;
+        bool copied;  // a field the estimate's rows are copied into, which may hold a text already
     };
 
     std::string table_list_text(int k, std::string_view field);
@@ -97,6 +105,8 @@ private:
     std::map<std::string, std::size_t, std::less<>> column_ids_;
     std::vector<Work> work_;
     std::vector<std::size_t> touched_;  // the columns of work_ read on the current row
+    ColumnSet started_;                 // the columns whose texts on the current row are not empty
+    ColumnSet referred_;                // the month columns the current row's year texts refer to
     std::vector<bool> cleared_;         // rows whose empty cumulatives the act pass has cleared
 };
 

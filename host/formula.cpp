@@ -51,13 +51,19 @@ std::optional<double> ParseNumber(std::string_view text) {
         digits.remove_prefix(1);
     }
     if (number_length(digits) != digits.size() || digits.empty()) return std::nullopt;
-    std::string plain(digits);
-    for (char& c : plain) {
-        if (c == ',') c = '.';
+    // The number with "." for its separator; a number of the host fits the buffer, a longer text is
+    // copied.
+    char buffer[64];
+    std::string longer;
+    char* plain = buffer;
+    if (digits.size() > sizeof buffer) {
+        longer.resize(digits.size());
+        plain = longer.data();
     }
+    for (std::size_t k = 0; k < digits.size(); ++k) plain[k] = digits[k] == ',' ? '.' : digits[k];
     double value = 0;
-    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-    if (error != std::errc() || end != plain.data() + plain.size()) return std::nullopt;
+    const auto [end, error] = std::from_chars(plain, plain + digits.size(), value);
+    if (error != std::errc() || end != plain + digits.size()) return std::nullopt;
     return negative ? -value : value;
 }
 

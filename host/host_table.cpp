@@ -2,6 +2,7 @@
 // host's HRESULT, as the real host's methods return them.
 #include "host/host_table.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/formula.hpp"
@@ -208,31 +209,58 @@ xls::Variant HostTable::EnteredValue(int row, int column) const {
     return rows_[static_cast<std::size_t>(row)].values[static_cast<std::size_t>(column)];
 }
 
-std::optional<double> HostTable::number_of(int row, int column, std::set<int>& visiting) const {
+bool HostTable::Visiting::Enter(int column) {
+    for (std::size_t k = 0; k < std::min(count, near.size()); ++k)
+        if (near[k] == column) return false;
+    if (deeper.contains(column)) return false;
+    if (count < near.size()) {
+        near[count] = column;
+    } else {
+        deeper.insert(column);
+    }
+    ++count;
+    return true;
+}
+
+void HostTable::Visiting::Leave(int column) {
+    --count;
+    if (count >= near.size()) deeper.erase(column);
+}
+
+std::optional<double> HostTable::number_of(int row, int column, Visiting& visiting) const {
     const HostRow& r = rows_[static_cast<std::size_t>(row)];
     const xls::Variant& value = r.values[static_cast<std::size_t>(column)];
     const HostColumn& definition =
         columns_[static_cast<std::size_t>(PartOfKind(r.kind))][static_cast<std::size_t>(column)];
     if (value.IsEmpty() || value.IsNull()) return std::nullopt;
     if (!value.IsText()) return value.ToNumber();
-    const std::string text = value.ToText();
+    const std::string converted = value.Type() == xls::VarType::String ? std::string() : value.ToText();
+    const std::string_view text = value.Type() == xls::VarType::String ? std::string_view(value.StringValue())
+                                                                       : std::string_view(converted);
     if (text.empty()) return std::nullopt;
     if (text.front() != '=') {
         const std::optional<double> number = ParseNumber(text);
         if (!number) {
-            fail(estimate::kDispETypeMismatch, "\"" + text + "\" in column " + definition.name +
+            fail(estimate::kDispETypeMismatch, "\"" + std::string(text) + "\" in column " + definition.name +
                                                    " of table \"" + name_ + "\" is not a number");
         }
         return number;
     }
-    if (!visiting.insert(column).second) {
+    if (!visiting.Enter(column)) {
         fail(estimate::kEFail,
              "Circular reference through column " + definition.name + " of table \"" + name_ + "\"");
     }
-    const std::optional<double> result = EvaluateFormula(
-        std::string_view(text).substr(1),
-        [&](std::string_view name) { return number_of(row, ColumnOfRow(row, name), visiting); });
-    visiting.erase(column);
+    struct Context {
+        const HostTable* table;
+        int row;
+        Visiting* visiting;
+    } context{this, row, &visiting};
+    // The resolver captures one pointer, so that it is held inside the function object.
+    const std::optional<double> result =
+        EvaluateFormula(text.substr(1), [c = &context](std::string_view name) {
+            return c->table->number_of(c->row, c->table->ColumnOfRow(c->row, name), *c->visiting);
+        });
+    visiting.Leave(column);
     return result;
 }
 
@@ -242,7 +270,7 @@ xls::Variant HostTable::EvaluatedValue(int row, int column) const {
         columns_[static_cast<std::size_t>(PartOfKind(r.kind))][static_cast<std::size_t>(column)];
     if (definition.type != 2 || r.kind == estimate::kRowSection)
         return r.values[static_cast<std::size_t>(column)];
-    std::set<int> visiting;
+    Visiting visiting;
     const std::optional<double> number = number_of(row, column, visiting);
     if (!number) return {};
     return xls::Variant::FromDouble(rounded(*number, definition.precision));

@@ -79,7 +79,15 @@ public:
 private:
     void check_part(int part) const;
     void check_column(int part, int column) const;
-    std::optional<double> number_of(int row, int column, std::set<int>& visiting) const;
+    // The columns whose formulas are being evaluated, for finding a circular reference.
+    struct Visiting {
+        std::array<int, 16> near{};  // the first few; a chain deeper than this goes on in the set
+        std::size_t count = 0;
+        std::set<int> deeper;
+        bool Enter(int column);
+        void Leave(int column);
+    };
+    std::optional<double> number_of(int row, int column, Visiting& visiting) const;
     [[noreturn]] void fail(std::int32_t hresult, const std::string& message) const;
     void index_columns(int part);
 

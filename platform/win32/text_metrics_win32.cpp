@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <tuple>
+#include <unordered_map>
 
 #include "platform/code_page.hpp"
 #include "platform/text_metrics.hpp"
@@ -45,6 +46,9 @@ struct TextMeasurer::Impl {
     HDC device = nullptr;
     HGDIOBJ original_font = nullptr;
     std::map<Key, HFONT> fonts;
+    // Extents by font and text: the font's fields, then the text.
+    static constexpr std::size_t kKeptExtents = 200000;
+    std::unordered_map<std::u16string, TextExtent> extents;
 
     Impl() {
         device = CreateCompatibleDC(nullptr);
@@ -78,6 +82,15 @@ struct TextMeasurer::Impl {
 
     TextExtent measure(const FontSpec& spec, std::u16string_view text) {
         if (text.empty()) return {};
+        // GDI measures a text in a call to the system: each distinct text of a font is measured once.
+        // A column of a sheet repeats its units, codes and captions down thousands of rows.
+        std::u16string key = spec.face;
+        key += u'\0';
+        for (const int field : {spec.em_height, spec.weight, spec.italic ? 1 : 0, spec.underline ? 1 : 0,
+                                spec.strike_out ? 1 : 0})
+            key += static_cast<char16_t>(field & 0xFFFF);
+        key += text;
+        if (const auto found = extents.find(key); found != extents.end()) return found->second;
         select(spec);
         const std::wstring units = win32::wide(text);
         SIZE size{};
@@ -85,7 +98,10 @@ struct TextMeasurer::Impl {
             throw std::runtime_error(
                 "the extent of a text of " + std::to_string(units.size()) +
                 " characters could not be measured: " + win32::system_message_of_error(GetLastError()));
-        return {static_cast<int>(size.cx), static_cast<int>(size.cy)};
+        const TextExtent extent{static_cast<int>(size.cx), static_cast<int>(size.cy)};
+        if (extents.size() >= kKeptExtents) extents.clear();
+        extents.emplace(std::move(key), extent);
+        return extent;
     }
 
     std::u16string face_of(const FontSpec& spec) {

@@ -340,6 +340,33 @@ class ExportTest(unittest.TestCase):
         names = sorted(n for n in os.listdir(self.folder) if n.endswith(".xls"))
         self.assertEqual(names, ["Капремонт школы №51.xls", "Капремонт школы №52.xls"])
 
+    def test_sample_workbook_bytes_are_as_recorded(self):
+        """The sample's workbooks are the bytes recorded in tests/data/export: a change in what the export
+        writes (a value, a format, a width, the order of the records) shows here even where the readers
+        above see nothing. When a change is meant, the new workbook (its path is in the message) replaces
+        the recorded one in the same commit."""
+        recorded = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "export")
+        shutil.copy(SAMPLE, self.folder)
+        shutil.copytree(os.path.join(os.path.dirname(SAMPLE), "books"), os.path.join(self.folder, "books"))
+        env = dict(os.environ, HOME=self.folder)
+        for totals, name in (("ВСЕГО", "ks6-sample-vsego.xls"), ("ИПЗ", "ks6-sample-ipz.xls")):
+            with self.subTest(totals=totals):
+                done = subprocess.run([os.path.join(BIN, "ks6-export"), "estimate.json", "--totals", totals],
+                                      cwd=self.folder, env=env, capture_output=True, timeout=300)
+                self.assertEqual(done.returncode, 0, done.stdout.decode("utf-8"))
+                workbook = os.path.join(self.folder, done.stdout.decode("utf-8").strip().splitlines()[-1])
+                with open(workbook, "rb") as f:
+                    written = f.read()
+                with open(os.path.join(recorded, name), "rb") as f:
+                    expected = f.read()
+                if written != expected:
+                    kept = os.path.join(tempfile.gettempdir(), name)
+                    shutil.copy(workbook, kept)
+                    first = next((i for i, (a, b) in enumerate(zip(written, expected)) if a != b),
+                                 min(len(written), len(expected)))
+                    self.fail("%s differs from the recorded workbook from byte %d (%d bytes against %d); "
+                              "the new one is kept at %s" % (totals, first, len(written), len(expected), kept))
+
     def check_row_heights(self, book):
         """A row whose texts take several lines is tall enough for all of them; others keep their height."""
         sheet = book.sheet_by_name("КС-6")

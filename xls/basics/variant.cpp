@@ -88,12 +88,30 @@ std::string non_finite_text(double v) {
     return v < 0 ? "-INF" : "INF";
 }
 
+// The digits of the scientific form of a number up to its "e".
+std::size_t significant_digits(std::string_view scientific) {
+    std::size_t digits = 0;
+    for (const char c : scientific.substr(0, scientific.find('e')))
+        if (c >= '0' && c <= '9') ++digits;
+    return digits;
+}
+
 std::string double_text(double v, char separator) {
     if (!std::isfinite(v)) return non_finite_text(v);
     if (v == 0) return "0";
     std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v,
-                                      std::chars_format::scientific, 14);  // 15 significant digits
+    // The shortest form that reads back as the number is much cheaper to make than a form of a given
+    // precision; when it has no more than 15 significant digits, rounding the number to 15 digits gives
+    // the same digits (the number lies within half a unit of its last place of them, and a unit of the
+    // 15th digit is more than a unit of a double's last place).
+    auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), v, std::chars_format::scientific);
+    // A subnormal number has fewer digits of its own than a unit of its last place shows.
+    if (significant_digits(std::string_view(buffer.data(), result.ptr)) > 15 ||
+        std::fabs(v) < std::numeric_limits<double>::min()) {
+        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v, std::chars_format::scientific,
+                               14);  // 15 significant digits
+    }
     return general_text(from_scientific(std::string_view(buffer.data(), result.ptr)), separator);
 }
 

@@ -181,6 +181,26 @@ std::vector<std::uint8_t> TVirtualFontTable::DescriptorToTXORuns(std::string_vie
     return runs;
 }
 
+namespace {
+
+// The autofit's extent of a measured text: the cell's padding and the spacing of the host's own
+// renderer, the estimate the autofit was tuned on; at least 12.
+std::int32_t autofit_extent(double total_width, int max_height, std::size_t length, std::int32_t rotation) {
+    const double characters = static_cast<double>(length);
+    const double width = std::nearbyint(total_width * 0.6 / characters + total_width * 1.035466);
+    const double height = std::nearbyint(max_height * 1.5);
+    double extent = width;
+    if (rotation == 90) {
+        extent = height;
+    } else if (rotation != 0) {
+        const double r = rotation * std::numbers::pi / 180.0;
+        extent = std::nearbyint(std::cos(r) * width + std::sin(r) * height);
+    }
+    return extent < 12 ? 12 : static_cast<std::int32_t>(extent);
+}
+
+}  // namespace
+
 std::int32_t TVirtualFontTable::RichTextExtent(std::u16string_view text, std::int32_t rotation,
                                                std::string_view descriptor, std::int32_t base) const {
     if (text.empty()) return 0;
@@ -206,18 +226,14 @@ std::int32_t TVirtualFontTable::RichTextExtent(std::u16string_view text, std::in
     }
     add_segment(done, text.size(), base_font);
 
-    // Cell padding and the spacing of the host's own renderer: the estimate the autofit was tuned on.
-    const double characters = static_cast<double>(text.size());
-    const double width = std::nearbyint(total_width * 0.6 / characters + total_width * 1.035466);
-    const double height = std::nearbyint(max_height * 1.5);
-    double extent = width;
-    if (rotation == 90) {
-        extent = height;
-    } else if (rotation != 0) {
-        const double r = rotation * std::numbers::pi / 180.0;
-        extent = std::nearbyint(std::cos(r) * width + std::sin(r) * height);
-    }
-    return extent < 12 ? 12 : static_cast<std::int32_t>(extent);
+    return autofit_extent(total_width, max_height, text.size(), rotation);
+}
+
+std::int32_t TVirtualFontTable::PlainTextExtent(std::u16string_view text, std::int32_t rotation,
+                                                const platform::FontSpec& font) const {
+    if (text.empty()) return 0;
+    const platform::TextExtent extent = measure_spec(font, text);
+    return autofit_extent(extent.width, extent.height, text.size(), rotation);
 }
 
 }  // namespace xls

@@ -2,6 +2,7 @@
 // before it for thousands grouping, "E+"/"E-" exponents and quoted literal text; and the text of a
 // fraction for the "?/" formats.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -18,9 +19,22 @@
 namespace xls {
 namespace {
 
+// A separator byte of the locale settings in the library's code page; the last few asked are kept, as
+// every number shown asks for two.
 char16_t separator(char byte) {
-    const std::u16string text = to_utf16(std::string_view(&byte, 1));
-    return text.empty() ? u' ' : text.front();
+    thread_local unsigned kept_code_page = 0;
+    thread_local std::array<std::int32_t, 256> kept{};
+    const unsigned code_page = library_code_page();
+    if (code_page != kept_code_page) {
+        kept.fill(-1);
+        kept_code_page = code_page;
+    }
+    std::int32_t& known = kept[static_cast<unsigned char>(byte)];
+    if (known < 0) {
+        const std::u16string text = to_utf16(std::string_view(&byte, 1));
+        known = text.empty() ? u' ' : text.front();
+    }
+    return static_cast<char16_t>(known);
 }
 
 // Spreadsheets show at most 15 significant digits and round the shown last digit half away from zero
@@ -29,52 +43,84 @@ std::string fixed_digits(double magnitude, int decimals) {
     if (magnitude == 0 || !std::isfinite(magnitude)) {
         return decimals > 0 ? "0." + std::string(static_cast<std::size_t>(decimals), '0') : "0";
     }
+    // Every number shown passes here, so the digits are worked on in buffers on the stack.
     char buffer[64];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14).ptr;
-    const std::string sci(buffer, end);
+    // The shortest form that reads back as the number, when it has at most 15 significant digits, has
+    // the digits of the number rounded to 15 (it lies within half a unit of a double's last place, less
+    // than half a unit of the 15th digit), and it is much cheaper to make than a form of 15 digits.
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific).ptr;
+    std::size_t shortest_digits = 0;
+    for (const char* c = buffer; c != end && *c != 'e'; ++c)
+        if (*c >= '0' && *c <= '9') ++shortest_digits;
+    // A subnormal number has fewer digits of its own than a unit of its last place shows.
+    if (shortest_digits > 15 || magnitude < std::numeric_limits<double>::min())
+        end = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14).ptr;
+    const std::string_view sci(buffer, static_cast<std::size_t>(end - buffer));
     const std::size_t e_at = sci.find('e');
-    std::string significant;  // 15 digits d0 d1 ... with value d0.d1d2... x 10^exponent
-    for (char c : sci.substr(0, e_at)) {
-        if (c >= '0' && c <= '9') significant += c;
+    char significant[32];  // 15 digits d0 d1 ... with value d0.d1d2... x 10^exponent
+    std::size_t significant_length = 0;
+    for (const char c : sci.substr(0, e_at)) {
+        if (c >= '0' && c <= '9' && significant_length < sizeof significant)
+            significant[significant_length++] = c;
     }
-    const int exponent = std::stoi(sci.substr(e_at + 1));
-    // Digits of the integer part and of the fraction, then rounding at the last shown decimal.
-    std::string all;  // the number as digits with an implied point after `whole` digits
+    std::string_view exponent_text = sci.substr(e_at + 1);
+    const bool negative_exponent = !exponent_text.empty() && exponent_text.front() == '-';
+    if (!exponent_text.empty() && (exponent_text.front() == '-' || exponent_text.front() == '+'))
+        exponent_text.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+    if (negative_exponent) exponent = -exponent;
+    // Digits of the integer part and of the fraction, then rounding at the last shown decimal. A double
+    // has at most 309 integer digits; the fraction has as many digits as the format asks for.
     int whole = exponent + 1;
-    if (whole <= 0) {
-        all = std::string(static_cast<std::size_t>(-whole) + 1, '0') + significant;
-        whole = 1;
-    } else {
-        all = significant;
-        if (static_cast<int>(all.size()) < whole)
-            all.append(static_cast<std::size_t>(whole) - all.size(), '0');
+    const std::size_t leading = whole <= 0 ? static_cast<std::size_t>(-whole) + 1 : 0;
+    if (whole <= 0) whole = 1;
+    const auto keep = static_cast<std::size_t>(whole + std::max(decimals, 0));
+    const std::size_t room = std::max(keep, leading + significant_length) + 2;
+    char small[400];
+    std::string large;
+    char* all = small;  // the number as digits with an implied point after `whole` digits
+    if (room > sizeof small) {
+        large.resize(room);
+        all = large.data();
     }
-    const auto keep = static_cast<std::size_t>(whole + decimals);
-    if (all.size() < keep) all.append(keep - all.size(), '0');
-    const bool round_up = all.size() > keep && all[keep] >= '5';
-    all.resize(keep);
+    std::size_t length = 0;
+    for (std::size_t k = 0; k < leading; ++k) all[length++] = '0';
+    for (std::size_t k = 0; k < significant_length; ++k) all[length++] = significant[k];
+    while (length < static_cast<std::size_t>(whole)) all[length++] = '0';
+    while (length < keep) all[length++] = '0';
+    const bool round_up = length > keep && all[keep] >= '5';
+    length = keep;
     if (round_up) {
         std::size_t i = keep;
-        while (i > 0) {
+        bool carried = true;
+        while (i > 0 && carried) {
             --i;
             if (all[i] == '9') {
                 all[i] = '0';
             } else {
                 ++all[i];
-                break;
-            }
-            if (i == 0) {
-                all.insert(0, 1, '1');
-                ++whole;
+                carried = false;
             }
         }
+        if (carried) {
+            // Room was left for it: the digits move one place right.
+            for (std::size_t k = length; k > 0; --k) all[k] = all[k - 1];
+            all[0] = '1';
+            ++length;
+            ++whole;
+        }
     }
-    std::string integer_part = all.substr(0, static_cast<std::size_t>(whole));
+    std::string_view integer_part(all, static_cast<std::size_t>(whole));
     const std::size_t nonzero = integer_part.find_first_not_of('0');
-    integer_part = nonzero == std::string::npos ? "0" : integer_part.substr(nonzero);
-    if (decimals <= 0) return integer_part;
-    return integer_part + "." + all.substr(static_cast<std::size_t>(whole));
+    integer_part = nonzero == std::string_view::npos ? std::string_view("0") : integer_part.substr(nonzero);
+    if (decimals <= 0) return std::string(integer_part);
+    std::string out;
+    out.reserve(integer_part.size() + 1 + static_cast<std::size_t>(decimals));
+    out.append(integer_part);
+    out += '.';
+    out.append(all + static_cast<std::size_t>(whole), length - static_cast<std::size_t>(whole));
+    return out;
 }
 
 std::u16string ascii(std::string_view text) {
@@ -180,8 +226,8 @@ std::pair<double, int> scientific(double magnitude, const Pattern& p) {
 // What the integer placeholders show, each its own text: digits from the right, the digits the
 // pattern has no room for at the first placeholder, "0" for missing digits from the leftmost "0"
 // placeholder on, a space for "?" and nothing for "#"; thousands separators after the right digits.
-std::vector<std::u16string> integer_texts(const std::string& digits, const std::vector<char16_t>& symbols,
-                                          bool grouping, char16_t separator) {
+void integer_texts(std::string_view digits, const std::vector<char16_t>& symbols, bool grouping,
+                   char16_t separator, std::vector<std::u16string>& out) {
     const auto n = static_cast<int>(symbols.size());
     const auto length = static_cast<int>(digits.size());
     int first_zero = n;
@@ -192,7 +238,8 @@ std::vector<std::u16string> integer_texts(const std::string& digits, const std::
         }
     }
     const int total = std::max(length, n - first_zero);  // digit characters shown, padding included
-    std::vector<std::u16string> out(static_cast<std::size_t>(n));
+    out.resize(static_cast<std::size_t>(n));
+    for (std::u16string& text : out) text.clear();
     int written = 0;
     auto put = [&](std::u16string& text, char16_t digit) {
         text += digit;
@@ -215,7 +262,6 @@ std::vector<std::u16string> integer_texts(const std::string& digits, const std::
             text += u' ';
         }
     }
-    return out;
 }
 
 // The best fraction for r in [0, 1) with a denominator up to `largest`: among equal errors the smallest
@@ -349,20 +395,24 @@ std::u16string render_number_section(const NumberLayout& layout, double value, b
     if (p.exponent) std::tie(magnitude, exponent) = scientific(magnitude, p);
     const std::string digits = fixed_digits(magnitude, p.fraction_digits);
     const std::size_t point = digits.find('.');
-    std::string integer_part = digits.substr(0, point);
-    const std::string fraction_part = point == std::string::npos ? std::string() : digits.substr(point + 1);
-    if (integer_part == "0") integer_part.clear();
+    std::string_view integer_part = std::string_view(digits).substr(0, point);
+    const std::string_view fraction_part =
+        point == std::string::npos ? std::string_view() : std::string_view(digits).substr(point + 1);
+    if (integer_part == "0") integer_part = {};
     const bool nonzero = digits.find_first_of("123456789") != std::string::npos;
 
     const std::vector<char16_t>& integer_symbols = layout.integer_symbols;
     const std::vector<char16_t>& fraction_symbols = layout.fraction_symbols;
-    const std::vector<std::u16string> integers =
-        integer_texts(integer_part, integer_symbols, p.grouping, separator(settings.thousands_separator));
+    // The texts of the placeholders, kept from number to number so that their room is allocated once.
+    thread_local std::vector<std::u16string> integers;
+    thread_local std::vector<std::u16string> fractions;
+    integer_texts(integer_part, integer_symbols, p.grouping, separator(settings.thousands_separator),
+                  integers);
     int last_significant = -1;
     for (int i = 0; i < static_cast<int>(fraction_part.size()); ++i) {
         if (fraction_part[static_cast<std::size_t>(i)] != '0') last_significant = i;
     }
-    std::vector<std::u16string> fractions;
+    fractions.clear();
     bool fraction_shown = false;
     for (int i = 0; i < static_cast<int>(fraction_symbols.size()); ++i) {
         std::u16string text;
@@ -522,8 +572,8 @@ std::u16string render_fraction_section(const std::vector<FormatToken>& tokens, d
     const platform::LocaleSettings& settings = platform::process_settings();
     std::string whole_digits = whole == 0 ? std::string() : fixed_digits(whole, 0);
     if (blank && whole_digits.empty()) whole_digits = "0";
-    const std::vector<std::u16string> wholes =
-        integer_texts(whole_digits, whole_symbols, false, separator(settings.thousands_separator));
+    std::vector<std::u16string> wholes;
+    integer_texts(whole_digits, whole_symbols, false, separator(settings.thousands_separator), wholes);
     const std::u16string numerator_text = padded(ascii(fixed_digits(numerator, 0)), numerator_symbols, true);
     const std::u16string denominator_text =
         denominator_symbols.empty() && !fixed.empty()

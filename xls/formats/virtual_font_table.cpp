@@ -132,9 +132,7 @@ platform::TextExtent TVirtualFontTable::MeasureText(std::u16string_view text, st
     return measure_font(Item(position), text);
 }
 
-platform::TextExtent TVirtualFontTable::measure_font(const TFontRecord& font,
-                                                     std::u16string_view text) const {
-    if (text.empty()) return {};
+platform::FontSpec TVirtualFontTable::SpecOf(const TFontRecord& font) {
     platform::FontSpec spec;
     spec.face = font.NameText();
     spec.em_height = static_cast<int>(std::nearbyint(platform::screen_pixels_per_inch() * font.Size / 72.0));
@@ -142,8 +140,20 @@ platform::TextExtent TVirtualFontTable::measure_font(const TFontRecord& font,
     spec.italic = font.Italic != 0;
     spec.underline = font.Underline != 0;
     spec.strike_out = font.StrikeOut != 0;
+    return spec;
+}
+
+platform::TextExtent TVirtualFontTable::measure_font(const TFontRecord& font,
+                                                     std::u16string_view text) const {
+    if (text.empty()) return {};
+    return measure_spec(SpecOf(font), text);
+}
+
+platform::TextExtent TVirtualFontTable::measure_spec(const platform::FontSpec& font,
+                                                     std::u16string_view text) const {
+    if (text.empty()) return {};
     if (!measurer_) measurer_ = std::make_unique<platform::TextMeasurer>();
-    return measurer_->measure(spec, text);
+    return measurer_->measure(font, text);
 }
 
 }  // namespace xls

@@ -50,6 +50,11 @@ public:
     // fonts of the descriptor are measured without being added to the table.
     std::int32_t RichTextExtent(std::u16string_view text, std::int32_t rotation, std::string_view descriptor,
                                 std::int32_t base) const;
+    // The same for a text of one font, given as the measurer's font: a caller that measures many texts
+    // in few fonts makes each font's spec once (SpecOf).
+    std::int32_t PlainTextExtent(std::u16string_view text, std::int32_t rotation,
+                                 const platform::FontSpec& font) const;
+    static platform::FontSpec SpecOf(const TFontRecord& font);
 
     // Rich-text run descriptor (the "R" attribute): one entry "first-last(style-list);" for a font.
     std::string FontToRunText(std::int32_t first, std::int32_t last, std::int32_t position) const;
@@ -62,6 +67,7 @@ public:
 
 private:
     platform::TextExtent measure_font(const TFontRecord& font, std::u16string_view text) const;
+    platform::TextExtent measure_spec(const platform::FontSpec& font, std::u16string_view text) const;
 
     TVirtualDataTable data_;
     TFontRecord scratch_;

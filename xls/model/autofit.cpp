@@ -20,46 +20,42 @@ void TColumns::AutoFitColumns(std::int64_t first, std::int64_t last, std::int32_
         const TColumn* record = Find(static_cast<std::int64_t>(column));
         current[column] = record ? record->SizePx() : size_constants().default_column_px;
     }
-    const TVirtualFontTable& fonts = *Context().Fonts;
+    const TFormatContext& context = Context();
+    const TVirtualFontTable& fonts = *context.Fonts;
     const TCells& cells = Sheet().Cells();
-    // The extent is a function of the font, the rotation and the text: each distinct text is measured
-    // once. Texts repeat down a column (units, codes, captions) and are the long ones to measure; numbers
-    // rarely repeat, and keeping each would cost more than measuring it. The key is the font index and
-    // the rotation, one character each, then the text.
-    std::unordered_map<std::u16string, std::int32_t> extents;
-    std::u16string key;
+    // What a cell's XF decides, looked up once for each XF the cells use: a sheet has few formats
+    // over many cells.
+    struct Style {
+        TXFRecord xf;
+        TNumberFormat format;
+        platform::FontSpec font;
+    };
+    std::unordered_map<std::uint32_t, Style> styles;
     for (std::int32_t i = 0; i < cells.Count(); ++i) {
         const TCell& cell = cells.Items(i);
         if (cell.Col() < first || cell.Col() > last || cell.Row() < first_row || cell.Row() > last_row)
             continue;
         // An empty cell shows nothing, whatever its format; a merged cell spans columns.
         if (cell.IsEmpty()) continue;
-        const TXFRecord xf = cell.XF();
+        auto [found_style, added] = styles.try_emplace(cell.XFIndex());
+        Style& style = found_style->second;
+        if (added) {
+            style.xf = cell.XF();
+            style.format = context.NumberFormats->Item(style.xf.FormatIndex);
+            style.font = TVirtualFontTable::SpecOf(fonts.Item(style.xf.FontIndex));
+        }
+        const TXFRecord& xf = style.xf;
         if (xf.ExtraFlag != 0) continue;
         const std::string runs = cell.Attributes().empty() ? std::string() : cell.RichText();
-        const VarType type = cell.ValueType();
-        std::int32_t width = 0;
-        if (!runs.empty() || (type != VarType::OleStr && type != VarType::String)) {
-            width = fonts.RichTextExtent(cell.DisplayText(), xf.Rotation, runs, xf.FontIndex);
-        } else {
-            key.assign(1, static_cast<char16_t>(xf.FontIndex));
-            key += static_cast<char16_t>(xf.Rotation);
-            key += cell.DisplayText();
-            const auto found = extents.find(key);
-            if (found != extents.end()) {
-                width = found->second;
-            } else {
-                width =
-                    fonts.RichTextExtent(std::u16string_view(key).substr(2), xf.Rotation, {}, xf.FontIndex);
-                extents.emplace(key, width);
-            }
-        }
+        const Variant value = cell.Value();
+        const std::u16string text = TCell::DisplayTextOf(value, style.format, context);
+        // Measuring a text in one font costs about as much as looking it up would: the measurer keeps
+        // each glyph's advance, or on Windows each text's extent, so nothing is kept here.
+        const std::int32_t width = runs.empty() ? fonts.PlainTextExtent(text, xf.Rotation, style.font)
+                                                : fonts.RichTextExtent(text, xf.Rotation, runs, xf.FontIndex);
         // A wrapped text breaks into lines rather than widen its column.
-        if (xf.WrapText != 0 && current[cell.Col()] < width) width = 0;
-        if (width > 0) {
-            width = std::min(width, max_width);
-            candidate[cell.Col()] = std::max(candidate[cell.Col()], width);
-        }
+        if (xf.WrapText != 0 && current[cell.Col()] < width) continue;
+        if (width > 0) candidate[cell.Col()] = std::max(candidate[cell.Col()], std::min(width, max_width));
     }
     for (std::size_t column = 0; column < kColumns; ++column)
         if (candidate[column] > 0) Item(static_cast<std::int64_t>(column)).SetWidthPx(candidate[column]);

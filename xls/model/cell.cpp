@@ -230,9 +230,13 @@ void TCell::SetRichText(std::string_view descriptor) {
 std::u16string TCell::DisplayText() const {
     if (IsEmpty()) return {};
     const TFormatContext& context = Context();
-    const TNumberFormat format = context.NumberFormats->Item(XF().FormatIndex);
+    return DisplayTextOf(Value(), context.NumberFormats->Item(XF().FormatIndex), context);
+}
+
+std::u16string TCell::DisplayTextOf(const Variant& value, const TNumberFormat& format,
+                                    const TFormatContext& context) {
     const bool localized = format.Code <= kLastBuiltInCode && context.State != LoadState::Finished;
-    return FormatValue(Value(), format.Code, localized ? std::u16string_view() : format.FormatString);
+    return FormatValue(value, format.Code, localized ? std::u16string_view() : format.FormatString);
 }
 
 void TCell::AssignFrom(const TCell& source) {

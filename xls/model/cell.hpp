@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "xls/basics/variant.hpp"
+#include "xls/formats/format_strings.hpp"
 #include "xls/model/xls_item.hpp"
 
 namespace xls {
@@ -65,6 +66,10 @@ public:
     // The value as the cell displays it in its number format. Built-in codes (0..163) display in the
     // user's locale unless the workbook has finished reading a file.
     std::u16string DisplayText() const;
+    // The text a value shows in a number format of a workbook in this context: what DisplayText gives
+    // for a cell of that value and format. For callers that resolve a format once for many cells.
+    static std::u16string DisplayTextOf(const Variant& value, const TNumberFormat& format,
+                                        const TFormatContext& context);
 
     // Copies value, attributes and XF index; keeps its own row and column; notifies when the source is
     // registered.

@@ -2,6 +2,7 @@
 // pool and block moves.
 #include "xls/model/cells.hpp"
 
+#include <unordered_map>
 #include <vector>
 
 #include "xls/basics/range_check.hpp"
@@ -156,55 +157,94 @@ TCell& TCells::registered_cell(std::uint32_t key) {
 
 void TCells::MoveBlock(std::int64_t first_row, std::int64_t last_row, std::int64_t first_column,
                        std::int64_t last_column, std::int64_t to_row, std::int64_t to_column) {
-    struct Moved {
-        std::uint32_t to;  // the target's key, or kNoItem when the target lies outside the sheet
-        std::uint32_t xf_index;
+    // What a cell holds, apart from its place.
+    struct Content {
+        std::uint8_t type;
         std::uint64_t payload;
         std::unique_ptr<std::string> attributes;
-        std::uint8_t type;
+        std::uint32_t xf_index;
     };
-    // Sources and targets are marked in bitmaps over the 24-bit keys (2 MB each): a block of a whole
-    // sheet moves with no hashing of its keys.
-    constexpr std::size_t kKeyWords = (std::size_t{1} << 24) / 64;
-    const auto mark = [](std::vector<std::uint64_t>& bits, std::uint32_t key) {
-        bits[key >> 6] |= std::uint64_t{1} << (key & 63);
-    };
-    const auto marked = [](const std::vector<std::uint64_t>& bits, std::uint32_t key) {
-        return (bits[key >> 6] >> (key & 63) & 1) != 0;
+    const auto take = [](TCell& cell) {
+        return Content{cell.spare_bits(), cell.payload_, std::move(cell.attributes_), cell.XFIndex()};
     };
     const std::int64_t row_shift = to_row - first_row;
     const std::int64_t column_shift = to_column - first_column;
-    std::vector<Moved> moved;
-    std::vector<std::uint64_t> sources(kKeyWords, 0);
-    for (std::int32_t i = 0; i < Count(); ++i) {
-        TCell& cell = Items(i);
-        if (cell.Row() < first_row || cell.Row() > last_row || cell.Col() < first_column ||
-            cell.Col() > last_column)
-            continue;
+    const auto in_block = [&](const TCell& cell) {
+        return cell.Row() >= first_row && cell.Row() <= last_row && cell.Col() >= first_column &&
+               cell.Col() <= last_column;
+    };
+    const auto target_of = [&](const TCell& cell) {
         const std::int64_t row = cell.Row() + row_shift;
         const std::int64_t column = cell.Col() + column_shift;
-        if (moved.empty()) moved.reserve(static_cast<std::size_t>(Count() - i));
-        mark(sources, cell.key());
-        moved.push_back({valid_row(row) && valid_column(column) ? cell_key(row, column) : kNoItem,
-                         cell.XFIndex(), cell.payload_, std::move(cell.attributes_), cell.spare_bits()});
+        return valid_row(row) && valid_column(column) ? cell_key(row, column) : kNoItem;
+    };
+    const std::int32_t count = Count();
+    // The keys of the sources and targets, for bitmaps that cover just them.
+    std::uint32_t low = kNoItem;
+    std::uint32_t high = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const TCell& cell = Items(i);
+        if (!in_block(cell)) continue;
+        for (const std::uint32_t key : {cell.key(), target_of(cell)}) {
+            if (key == kNoItem) continue;
+            low = std::min(low, key);
+            high = std::max(high, key);
+        }
     }
-    if (moved.empty()) return;
+    if (low == kNoItem) return;
+    const std::size_t words = (high - low) / 64 + 1;
+    std::vector<std::uint64_t> sources(words, 0);
+    std::vector<std::uint64_t> done(words, 0);
+    std::vector<std::uint64_t> targets(words, 0);
+    const auto mark = [low](std::vector<std::uint64_t>& bits, std::uint32_t key) {
+        bits[(key - low) >> 6] |= std::uint64_t{1} << ((key - low) & 63);
+    };
+    const auto marked = [low](const std::vector<std::uint64_t>& bits, std::uint32_t key) {
+        return (bits[(key - low) >> 6] >> ((key - low) & 63) & 1) != 0;
+    };
+    for (std::int32_t i = 0; i < count; ++i)
+        if (const TCell& cell = Items(i); in_block(cell)) mark(sources, cell.key());
+
     // Each target takes its source's content in the order the sources are listed; a target that is no
-    // cell yet joins the list at its end.
-    std::vector<std::uint64_t> targets(kKeyWords, 0);
-    for (Moved& m : moved) {
-        if (m.to == kNoItem) continue;
-        TCell& target = registered_cell(m.to);
-        target.set_spare_bits(m.type);
-        target.payload_ = m.payload;
-        target.attributes_ = std::move(m.attributes);
-        target.set_xf_index(m.xf_index);
-        mark(targets, m.to);
+    // cell yet joins the list at its end. A target that is a source still to come gives its content to
+    // the side first, so that every source moves what it held before the move; in a sheet built row by
+    // row and moved towards lower keys (rows deleted) that never happens, and nothing is held aside.
+    std::unordered_map<std::uint32_t, Content> aside;
+    // A block moved towards lower keys through a list in key order finds each target a fixed way behind
+    // its source: a second walk through the list finds it there without the index; where the list is in
+    // another order the walk finds nothing and the index is asked.
+    std::int32_t behind = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        TCell& cell = Items(i);
+        if (!in_block(cell)) continue;
+        const std::uint32_t from = cell.key();
+        mark(done, from);
+        Content content;
+        if (auto held = aside.empty() ? aside.end() : aside.find(from); held != aside.end()) {
+            content = std::move(held->second);
+            aside.erase(held);
+        } else {
+            content = take(cell);
+        }
+        const std::uint32_t to = target_of(cell);
+        if (to == kNoItem) continue;
+        TCell* walked = nullptr;
+        if (to < from) {
+            while (behind < i && Items(behind).key() < to) ++behind;
+            if (behind < i && Items(behind).key() == to) walked = &Items(behind);
+        }
+        TCell& target = walked != nullptr ? *walked : registered_cell(to);
+        if (marked(sources, to) && !marked(done, to)) aside.emplace(to, take(target));
+        target.set_spare_bits(content.type);
+        target.payload_ = content.payload;
+        target.attributes_ = std::move(content.attributes);
+        target.set_xf_index(content.xf_index);
+        mark(targets, to);
     }
     // A source that took no other cell's content is empty now.
     RemoveIf([&](const TCustomXLSItem& item) {
         const std::uint32_t key = KeyOf(item);
-        return marked(sources, key) && !marked(targets, key);
+        return key >= low && key <= high && marked(sources, key) && !marked(targets, key);
     });
 }
 

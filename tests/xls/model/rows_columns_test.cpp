@@ -229,6 +229,45 @@ TEST_F(DeleteRowsTest, RowsAtTheEndOfTheSheetMoveToo) {
     EXPECT_EQ(cells().Find(0, 0)->Value().IntegerValue(), 1);
 }
 
+// Cells listed out of the order of their places: a cell whose place another cell takes before it has
+// moved itself still moves what it held, and the list keeps the order a move in list order gives (the
+// cells that take a place no cell had join the end), which is the order the writer saves them in.
+TEST(CellBlockMove, CellsListedOutOfOrderMoveWhatTheyHeld) {
+    TWorkbook workbook{1};
+    TCells& cells = workbook.Sheets().Items(0).Cells();
+    cells.Cell(36, 0).SetValue(Variant::FromInt64(36));  // moves onto (20, 0) before that cell has moved
+    cells.Cell(20, 0).SetValue(Variant::FromInt64(20));
+    cells.Cell(20, 0).SetHyperlink(u"https://example.org/20");
+    cells.Cell(21, 1).SetValue(Variant::FromOleStr(u"b21"));
+    cells.Cell(2, 0).SetValue(Variant::FromInt64(2));  // above the deleted rows: stays
+    cells.Cell(5, 0).SetValue(Variant::FromInt64(5));  // in the deleted rows: goes
+    workbook.Sheets().Items(0).Rows().DeleteRows(4, 19);
+
+    struct Expected {
+        std::uint16_t row;
+        std::uint16_t column;
+        std::int64_t number;  // -1: the text "b21"
+        bool link;
+    };
+    const Expected expected[] = {{20, 0, 36, false}, {2, 0, 2, false}, {4, 0, 20, true}, {5, 1, -1, false}};
+    ASSERT_EQ(cells.Count(), static_cast<std::int32_t>(std::size(expected)));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const Expected& e = expected[i];
+        SCOPED_TRACE(i);
+        const TCell& cell = cells.Items(static_cast<std::int32_t>(i));
+        EXPECT_EQ(cell.Row(), e.row);
+        EXPECT_EQ(cell.Col(), e.column);
+        if (e.number >= 0) {
+            EXPECT_EQ(cell.Value().IntegerValue(), e.number);
+        } else {
+            EXPECT_EQ(cell.Value().OleStrValue(), u"b21");
+        }
+        EXPECT_EQ(cell.Hyperlink(), e.link ? u"https://example.org/20" : u"");
+    }
+    EXPECT_EQ(cells.Find(36, 0), nullptr);
+    EXPECT_EQ(cells.Find(21, 1), nullptr);
+}
+
 TEST_F(RowsColumnsTest, DeleteColumnsMovesCellsRecordsAndRanges) {
     for (std::int64_t column = 0; column <= 255; column += 5)
         cells().Cell(1, column).SetValue(Variant::FromInt64(column));
