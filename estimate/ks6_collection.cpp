@@ -328,8 +328,12 @@ void KS6Collection::AddActs(const std::vector<Act>& acts) {
                             ->FieldValue(return_flag_ && i > 0 ? std::string_view("IVOZVRAT") : kMeasures[i])
                             .ToText();
                     // Most acts have no amount for most rows: such an act only starts the texts that are
-                    // not started yet, and has nothing to do when all of its columns are.
-                    if (s.empty() && m.in_set && (m.columns & ~started_).none()) {
+                    // not started yet (with "="), and leaves the others as they are.
+                    if (s.empty() && m.in_set) {
+                        if ((m.columns & ~started_).any()) {
+                            for (const std::size_t column : m.amounts)
+                                if (!started_.test(column)) append_amount(column, s);
+                        }
                         if (m.year != kNone) refer(m);
                         continue;
                     }
