@@ -9,8 +9,9 @@ header of any other layer (one above it, or one beside it that it does not link)
 test folder of a layer (tests/xls/model/, ...) is held to the layer it tests. Everything else (tools/,
 bench/, tests/interop/, tests/fuzz/, ...) sits on top and may include any layer.
 
-Outside platform/ a file includes only the C++ standard library and the third-party packages the build
-finds (GoogleTest, Google Benchmark, nlohmann-json, CLI11), and tests no operating-system macro.
+Outside platform/ a file includes only the C++ standard library, the third-party packages the build
+finds (GoogleTest, Google Benchmark, nlohmann-json, RapidJSON, CLI11) and the compiler's own headers of
+processor instructions (SSE2, the time-stamp counter), and tests no operating-system macro.
 
     scripts/check-layers.py [ROOT]      exit 0: clean; 1: violations, one line each
 """
@@ -21,7 +22,10 @@ import sys
 
 # Third-party headers the build provides; any other angle-bracket include that is not a standard
 # header is an operating-system (or unknown) header.
-THIRD_PARTY = ("gtest/", "gmock/", "benchmark/", "nlohmann/", "CLI/")
+THIRD_PARTY = ("gtest/", "gmock/", "benchmark/", "nlohmann/", "rapidjson/", "CLI/")
+# The compiler's headers of processor instructions: they belong to the processor, not to the operating
+# system, and code that uses them tests the compiler's own macros (__SSE2__, __x86_64__).
+COMPILER_INTRINSICS = {"emmintrin.h", "x86intrin.h"}
 STANDARD = set("""
 algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv chrono cinttypes
 climits cmath codecvt compare complex concepts condition_variable coroutine csetjmp csignal cstdarg cstddef
@@ -180,7 +184,7 @@ def main():
                 continue
             kind, name = match.groups()
             if kind == "<":
-                if name.startswith(THIRD_PARTY) or os_allowed:
+                if name.startswith(THIRD_PARTY) or name in COMPILER_INTRINSICS or os_allowed:
                     continue
                 if name not in STANDARD or name in PLATFORM_ONLY_STANDARD:
                     problems.append(f"{where}: includes the operating-system header <{name}> outside platform/")
