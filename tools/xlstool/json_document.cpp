@@ -796,8 +796,9 @@ void read_array_at(JsonInput& in, std::size_t offset,
             element.SetNull();
             allocator.Clear();
             // The first reading checked the text whole, its encoding too.
-            element.ParseStream<(kParseFlags & ~rapidjson::kParseValidateEncodingFlag) |
-                                rapidjson::kParseStopWhenDoneFlag>(in);
+            element
+                .ParseStream<(kParseFlags & ~static_cast<unsigned>(rapidjson::kParseValidateEncodingFlag)) |
+                             rapidjson::kParseStopWhenDoneFlag>(in);
             if (element.HasParseError()) syntax_error(element);
             visit(index, element);
         }
