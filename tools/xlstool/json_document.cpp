@@ -208,74 +208,24 @@ void skip_space(JsonInput& in) {
 
 }  // namespace
 
-// The strict scan of JsonInput::SkipArray, on the stream's blocks in place.
-class ArrayScanner {
-public:
-    explicit ArrayScanner(JsonInput& in)
-        : in_(in), p_(in.buffer_.data() + in.position_), end_(in.buffer_.data() + in.size_) {}
+// A cursor over the stream's blocks in place, for the readers that take the text byte by byte without
+// RapidJSON: the bytes from p_ to end_ are the current block's.
+class BlockCursor {
+protected:
+    explicit BlockCursor(JsonInput& in) : in_(in) { start(); }
 
-    // From the '[', the offset of the matching ']'.
-    std::optional<std::size_t> Run() {
-        enum class Expect { kValue, kValueOrClose, kKeyOrClose, kKey, kColon, kCommaOrClose };
-        std::vector<char> open;  // '[' or '{' per container open
-        Expect expect = Expect::kValue;
-        for (;;) {
-            if (!skip_space()) return std::nullopt;
-            const char c = *p_;
-            switch (expect) {
-                case Expect::kKeyOrClose:
-                    if (c == '}') {
-                        ++p_;
-                        open.pop_back();
-                        expect = Expect::kCommaOrClose;
-                        break;
-                    }
-                    [[fallthrough]];
-                case Expect::kKey:
-                    if (c != '"' || !string()) return std::nullopt;
-                    expect = Expect::kColon;
-                    break;
-                case Expect::kColon:
-                    if (c != ':') return std::nullopt;
-                    ++p_;
-                    expect = Expect::kValue;
-                    break;
-                case Expect::kCommaOrClose:
-                    if (c == ',') {
-                        ++p_;
-                        expect = open.back() == '{' ? Expect::kKey : Expect::kValue;
-                        break;
-                    }
-                    if (c != (open.back() == '{' ? '}' : ']')) return std::nullopt;
-                    if (open.size() == 1) return in_.offset_ + static_cast<std::size_t>(p_ - block());
-                    ++p_;
-                    open.pop_back();
-                    break;
-                case Expect::kValueOrClose:
-                    if (c == ']') {
-                        if (open.size() == 1) return in_.offset_ + static_cast<std::size_t>(p_ - block());
-                        ++p_;
-                        open.pop_back();
-                        expect = Expect::kCommaOrClose;
-                        break;
-                    }
-                    [[fallthrough]];
-                case Expect::kValue:
-                    if (c == '{' || c == '[') {
-                        ++p_;
-                        open.push_back(c);
-                        expect = c == '{' ? Expect::kKeyOrClose : Expect::kValueOrClose;
-                        break;
-                    }
-                    if (!scalar(c)) return std::nullopt;
-                    expect = Expect::kCommaOrClose;
-                    break;
-            }
-        }
+    // From the stream's own position.
+    void start() {
+        p_ = block() + in_.position_;
+        end_ = block() + in_.size_;
     }
-
-private:
-    const char* block() const { return in_.buffer_.data(); }
+    // Gives the stream the cursor's position, a new block read when this one is done.
+    void settle() {
+        in_.position_ = static_cast<std::size_t>(p_ - block());
+        if (in_.position_ == in_.size_ && in_.size_ > 0) in_.fill();
+    }
+    // The offset in the text of p_.
+    std::size_t offset() const { return in_.offset_ + static_cast<std::size_t>(p_ - block()); }
 
     // True when a byte is at p_, reading the next block when the current one is done.
     bool more() {
@@ -312,6 +262,80 @@ private:
         }
     }
 
+    JsonInput& in_;
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+
+private:
+    const char* block() const { return in_.buffer_.data(); }
+};
+
+// The strict scan of JsonInput::SkipArray, on the stream's blocks in place.
+class ArrayScanner : private BlockCursor {
+public:
+    explicit ArrayScanner(JsonInput& in) : BlockCursor(in) {}
+
+    // From the '[', the offset of the matching ']'.
+    std::optional<std::size_t> Run() {
+        enum class Expect { kValue, kValueOrClose, kKeyOrClose, kKey, kColon, kCommaOrClose };
+        std::vector<char> open;  // '[' or '{' per container open
+        Expect expect = Expect::kValue;
+        for (;;) {
+            if (!skip_space()) return std::nullopt;
+            const char c = *p_;
+            switch (expect) {
+                case Expect::kKeyOrClose:
+                    if (c == '}') {
+                        ++p_;
+                        open.pop_back();
+                        expect = Expect::kCommaOrClose;
+                        break;
+                    }
+                    [[fallthrough]];
+                case Expect::kKey:
+                    if (c != '"' || !string()) return std::nullopt;
+                    expect = Expect::kColon;
+                    break;
+                case Expect::kColon:
+                    if (c != ':') return std::nullopt;
+                    ++p_;
+                    expect = Expect::kValue;
+                    break;
+                case Expect::kCommaOrClose:
+                    if (c == ',') {
+                        ++p_;
+                        expect = open.back() == '{' ? Expect::kKey : Expect::kValue;
+                        break;
+                    }
+                    if (c != (open.back() == '{' ? '}' : ']')) return std::nullopt;
+                    if (open.size() == 1) return offset();
+                    ++p_;
+                    open.pop_back();
+                    break;
+                case Expect::kValueOrClose:
+                    if (c == ']') {
+                        if (open.size() == 1) return offset();
+                        ++p_;
+                        open.pop_back();
+                        expect = Expect::kCommaOrClose;
+                        break;
+                    }
+                    [[fallthrough]];
+                case Expect::kValue:
+                    if (c == '{' || c == '[') {
+                        ++p_;
+                        open.push_back(c);
+                        expect = c == '{' ? Expect::kKeyOrClose : Expect::kValueOrClose;
+                        break;
+                    }
+                    if (!scalar(c)) return std::nullopt;
+                    expect = Expect::kCommaOrClose;
+                    break;
+            }
+        }
+    }
+
+private:
     bool literal(std::string_view word) {
         for (const char expected : word) {
             unsigned char c = 0;
@@ -459,21 +483,16 @@ private:
                 return (c == '-' || (c >= '0' && c <= '9')) && number();
         }
     }
-
-    JsonInput& in_;
-    const char* p_;
-    const char* end_;
 };
 
 // Reads a flat object (FlatMember) from the text, which the first reading found to be JSON; false for
 // anything else, the stream then somewhere in the element.
-class FlatReader {
+class FlatReader : private BlockCursor {
 public:
-    explicit FlatReader(JsonInput& in) : in_(in) {}
+    explicit FlatReader(JsonInput& in) : BlockCursor(in) {}
 
     bool Read(FlatObject& members) {
-        p_ = in_.buffer_.data() + in_.position_;
-        end_ = in_.buffer_.data() + in_.size_;
+        start();
         members.clear();
         storage_.clear();
         spans_.clear();
@@ -512,9 +531,8 @@ public:
             if (*p_ != ',') return false;
             ++p_;
         }
-        // The stream after the element, a new block read when this one is done.
-        in_.position_ = static_cast<std::size_t>(p_ - in_.buffer_.data());
-        if (in_.position_ == in_.size_ && in_.size_ > 0) in_.fill();
+        // The stream after the element.
+        settle();
         for (const Span& span : spans_) {
             FlatMember& member = members.emplace_back();
             member.key = view(span.key);
@@ -553,38 +571,6 @@ private:
     };
 
     std::string_view view(const Range& range) const { return {storage_.data() + range.begin, range.size}; }
-
-    bool more() {
-        if (p_ < end_) return true;
-        in_.position_ = in_.size_;
-        if (in_.size_ == 0) return false;
-        in_.fill();
-        p_ = in_.buffer_.data();
-        end_ = p_ + in_.size_;
-        return p_ < end_;
-    }
-
-    bool next(unsigned char& c) {
-        if (!more()) return false;
-        c = static_cast<unsigned char>(*p_++);
-        return true;
-    }
-
-    // Inline for the common case, a token in the same block.
-    XLSTOOL_HOT_INLINE bool skip_space() {
-        p_ = skip_white(p_, end_);
-        if (p_ < end_) [[likely]]
-            return true;
-        return skip_space_across();
-    }
-
-    bool skip_space_across() {
-        for (;;) {
-            if (!more()) return false;
-            p_ = skip_white(p_, end_);
-            if (p_ < end_) return true;
-        }
-    }
 
     // A text without escapes from its opening quote, its bytes into the storage.
     bool string(Range& range) {
@@ -694,9 +680,6 @@ private:
         rapidjson::Value& value;
     };
 
-    JsonInput& in_;
-    const char* p_ = nullptr;
-    const char* end_ = nullptr;
     std::string storage_;
     std::vector<Span> spans_;
     rapidjson::Reader reader_;

@@ -48,8 +48,7 @@ public:
     void Rewind(std::size_t offset);
 
 private:
-    friend class ArrayScanner;
-    friend class FlatReader;
+    friend class BlockCursor;
     void fill();
 
     std::istream& in_;
