@@ -120,15 +120,8 @@ void JsonWriter::Key(std::string_view key) {
 }
 
 void JsonWriter::NameKey(std::string_view key) {
-    before_value();
-    char* at = room(key.size() + 4);
-    *at++ = '"';
-    std::memcpy(at, key.data(), key.size());
-    at += key.size();
-    *at++ = '"';
-    *at++ = ':';
-    *at++ = ' ';
-    end_ = at;
+    NameString(key);
+    raw(": ");
     after_key_ = true;
 }
 
