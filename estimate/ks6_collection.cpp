@@ -261,11 +261,6 @@ KS6Collection::ActPlan KS6Collection::plan(const Act& act) {
     return plan;
 }
 
-void KS6Collection::AddAct(const std::shared_ptr<IQuarnOLETable>& act, std::string_view month_code,
-                           std::int32_t year) {
-    AddActs({{act, std::string(month_code), year}});
-}
-
 // The acts are taken row by row: every act's amounts for a row are appended to texts held here, which
 // go to the host once each when the row is done. Appending act by act through the host would read and
 // write every text once per act; the texts come out the same, as each act's amount is appended in the
@@ -388,7 +383,7 @@ void KS6Collection::set_text(std::size_t column, std::string text) {
 void KS6Collection::append_amount(std::size_t column, std::string_view amount) {
     text_of(column);
     Work& w = work_[column];
-    if (AppendAmountText(w.text, amount)) w.changed = true;
+    if (AppendAmount(w.text, amount)) w.changed = true;
     // An appended text is never empty.
     if (column < kSetSize) started_.set(column);
 }
@@ -396,7 +391,7 @@ void KS6Collection::append_amount(std::size_t column, std::string_view amount) {
 void KS6Collection::append_reference(std::size_t column, std::string_view name) {
     text_of(column);
     Work& w = work_[column];
-    if (AppendReferenceText(w.text, name)) w.changed = true;
+    if (AppendReference(w.text, name)) w.changed = true;
 }
 
 void KS6Collection::write_row() {
@@ -413,7 +408,7 @@ void KS6Collection::write_row() {
     referred_.reset();
 }
 
-bool KS6Collection::AppendAmountText(std::string& text, std::string_view amount) {
+bool KS6Collection::AppendAmount(std::string& text, std::string_view amount) {
     if (text.empty()) {
         text = "=";
     } else if (amount.empty()) {
@@ -426,21 +421,11 @@ bool KS6Collection::AppendAmountText(std::string& text, std::string_view amount)
     return true;
 }
 
-bool KS6Collection::AppendReferenceText(std::string& text, std::string_view name) {
+bool KS6Collection::AppendReference(std::string& text, std::string_view name) {
     if (text.find(name) != std::string::npos) return false;
     text += text.empty() ? "=" : "+";
     text += name;
     return true;
-}
-
-void KS6Collection::AppendAmount(std::string_view column, std::string_view amount) {
-    std::string t = cursor_->FieldText(column).ToText();
-    if (AppendAmountText(t, amount)) cursor_->SetField(column, text_value(std::move(t)));
-}
-
-void KS6Collection::AppendReference(std::string_view column, std::string_view name) {
-    std::string t = cursor_->FieldText(column).ToText();
-    if (AppendReferenceText(t, name)) cursor_->SetField(column, text_value(std::move(t)));
 }
 
 void KS6Collection::ClearEmptyCumulatives() {

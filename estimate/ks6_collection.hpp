@@ -58,13 +58,10 @@ public:
     void CopyPrecisions(IQuarnOLETable& main);
     // The acts' amounts appended, in the order of the acts, to every row they reach.
     void AddActs(const std::vector<Act>& acts);
-    void AddAct(const std::shared_ptr<IQuarnOLETable>& act, std::string_view month_code, std::int32_t year);
-    // The text rules of an appended amount and of a month reference, on the cursor's row.
-    void AppendAmount(std::string_view column, std::string_view amount);
-    void AppendReference(std::string_view column, std::string_view name);
-    // The same rules on a text; false when the text stays as it was.
-    static bool AppendAmountText(std::string& text, std::string_view amount);
-    static bool AppendReferenceText(std::string& text, std::string_view name);
+    // The text rules of an appended amount and of a month reference, on a column's text (which the
+    // collection reads from the host once a row and writes back once); false when it stays as it was.
+    static bool AppendAmount(std::string& text, std::string_view amount);
+    static bool AppendReference(std::string& text, std::string_view name);
     void ClearEmptyCumulatives();
 
 private:
