@@ -48,6 +48,12 @@ std::int32_t TMSOData::FindShape(std::int32_t object_id, std::int32_t sheet) con
     return -1;
 }
 
+bool TMSOData::AttachSubstream(std::vector<DrawingRecord> records, std::int32_t sheet) {
+    static_cast<void>(records);
+    static_cast<void>(sheet);
+    return false;
+}
+
 void TMSOData::FinishRead() {
     const auto unusable = [this](const TMSOShape& shape) {
         if (shape.ObjectId == -1) return true;
@@ -65,7 +71,17 @@ void TMSOData::FinishRead() {
         }
         return true;
     };
-    std::erase_if(shapes_, [&](const std::unique_ptr<TMSOShape>& shape) { return unusable(*shape); });
+    dropped_shapes_.clear();
+    std::erase_if(shapes_, [&](const std::unique_ptr<TMSOShape>& shape) {
+        if (!unusable(*shape)) return false;
+        // The group shape of a sheet's drawing has no object of its own and is made again on save.
+        if (shape->ObjectId != -1 && shape->Sheet >= 0) {
+            const auto sheet = static_cast<std::size_t>(shape->Sheet);
+            if (dropped_shapes_.size() <= sheet) dropped_shapes_.resize(sheet + 1, 0);
+            ++dropped_shapes_[sheet];
+        }
+        return true;
+    });
     shape_open_ = false;
 }
 

@@ -58,8 +58,13 @@ public:
     void ReadTextPart(std::span<const std::uint8_t> data, int part);
     bool TextPartPending() const;
     void ReadNote(std::span<const std::uint8_t> data, std::int32_t sheet);
+    // A chart's own substream (BOF ... EOF, every record of it) that followed the last OBJ read on
+    // that sheet; true when a kept shape took it, false when the caller must keep or report it.
+    bool AttachSubstream(std::vector<DrawingRecord> records, std::int32_t sheet);
     // Drops every shape that cannot become a picture or a comment of the model.
     void FinishRead();
+    // The shapes the last FinishRead dropped, per sheet (sheet index -> count).
+    const std::vector<std::uint32_t>& DroppedShapes() const { return dropped_shapes_; }
 
     std::size_t BlipCount() const { return blips_.size(); }
     TMSOBLIP& Blip(std::size_t position);
@@ -98,6 +103,7 @@ private:
     std::vector<std::unique_ptr<TMSOShape>> shapes_;
     TMSOShapeMap map_;
     std::int32_t last_object_type_ = -1;
+    std::vector<std::uint32_t> dropped_shapes_;
     bool shape_open_ = false;
     std::int32_t sheet_ = 0;
     // What the last TXO announced: characters of text and bytes of runs still to come.

@@ -107,6 +107,7 @@ void TRows::DeleteRows(std::int64_t first, std::int64_t last) {
         const std::int64_t row = static_cast<const TCell&>(item).Row();
         return row >= first && row <= last;
     });
+    sheet.Kept().NoteEdit({true, first, last});
     move_records<TRows, TRow>(*this, last + 1, kMaxRow, first);
     sheet.Cells().MoveBlock(last + 1, kMaxRow, 0, kMaxColumn, first, 0);
     for (std::int32_t i = 0; i < sheet.Ranges().Count(); ++i)
@@ -126,6 +127,7 @@ void TColumns::DeleteColumns(std::int64_t first, std::int64_t last) {
         const std::int64_t column = static_cast<const TCell&>(item).Col();
         return column >= first && column <= last;
     });
+    sheet.Kept().NoteEdit({false, first, last});
     move_records<TColumns, TColumn>(*this, last + 1, kMaxColumn, first);
     sheet.Cells().MoveBlock(0, kMaxRow, last + 1, kMaxColumn, 0, first);
     for (std::int32_t i = 0; i < sheet.Ranges().Count(); ++i)

@@ -12,6 +12,7 @@
 #include "xls/model/cell_coords.hpp"
 #include "xls/model/cells.hpp"
 #include "xls/model/format_context.hpp"
+#include "xls/model/kept_records.hpp"
 #include "xls/model/page_setup.hpp"
 #include "xls/model/range.hpp"
 #include "xls/model/row_cols.hpp"
@@ -53,6 +54,11 @@ public:
         validations_ = std::move(validations);
     }
 
+    // The records of the sheet's substream that the model does not hold, as read; a sheet that is no
+    // worksheet (SheetType not 0) is kept whole there.
+    KeptRecords& Kept() { return kept_; }
+    const KeptRecords& Kept() const { return kept_; }
+
     // The position in the workbook's sheet list.
     std::int32_t Index() const { return index_; }
     const std::u16string& Name() const { return name_; }
@@ -90,6 +96,9 @@ public:
     std::uint8_t FrozenColumns = 0;
     std::uint8_t Zoom = 100;
     bool PageBreakPreview = false;
+    // BOUNDSHEET's sheet type: 0 worksheet or dialog sheet, 1 macro sheet, 2 chart sheet, 6 VBA module.
+    // Only a worksheet has its content in the model; the others are written back as they were read.
+    std::uint8_t SheetType = 0;
 
 private:
     friend class TSheets;
@@ -104,6 +113,7 @@ private:
     TPageSetup page_setup_;
     TCellCoords page_breaks_;
     TXLSImages images_;
+    KeptRecords kept_;
     std::unique_ptr<ModelAttachment> validations_;
     std::unique_ptr<ModelAttachment> comments_;
 };

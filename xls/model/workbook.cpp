@@ -32,6 +32,9 @@ void TWorkbook::Reset() {
     make_tables();
     if (links_) links_->Clear();
     names_.Clear();
+    kept_.Clear();
+    streams_.clear();
+    losses_.Clear();
     ProtectionHash = 0;
     Protected = false;
     Date1904 = false;

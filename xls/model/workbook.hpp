@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "xls/formats/format_strings.hpp"
 #include "xls/formats/virtual_font_table.hpp"
@@ -12,6 +13,7 @@
 #include "xls/model/attachment.hpp"
 #include "xls/model/format_context.hpp"
 #include "xls/model/formula_names.hpp"
+#include "xls/model/kept_records.hpp"
 #include "xls/model/sheets.hpp"
 
 namespace xls {
@@ -57,6 +59,16 @@ public:
 
     bool IsProtected() const { return Protected || ProtectionHash != 0; }
 
+    // The records of the globals substream that the model does not hold, as read.
+    KeptRecords& Kept() { return kept_; }
+    const KeptRecords& Kept() const { return kept_; }
+    // The streams of the compound document beside "Workbook", as read.
+    std::vector<KeptStream>& Streams() { return streams_; }
+    const std::vector<KeptStream>& Streams() const { return streams_; }
+    // What the last read, the edits since and the last save could not keep.
+    LossReport& Losses() { return losses_; }
+    const LossReport& Losses() const { return losses_; }
+
 private:
     void make_tables();
 
@@ -66,6 +78,9 @@ private:
     std::unique_ptr<TVirtualXFTable> xfs_;
     std::unique_ptr<ModelAttachment> links_;
     FormulaNames names_;
+    KeptRecords kept_;
+    std::vector<KeptStream> streams_;
+    LossReport losses_;
     std::unique_ptr<TSheets> sheets_;
 };
 
