@@ -2,6 +2,9 @@
 // release of the host objects, the message box, the opened workbook, six beeps.
 #include "plugin/export_command.hpp"
 
+#include <string>
+#include <vector>
+
 #include "estimate/ansi_text.hpp"
 #include "estimate/book_catalogue.hpp"
 #include "estimate/result_tables.hpp"
@@ -133,8 +136,15 @@ std::uint8_t ExportKS6(THandlerCallRecord* record, VARIANT* parameters) {
         if (!success) {
             ShowResultMessage(failure_text(info, error_text), kMessageWarning, 0);
         } else {
-            ShowResultMessage(HandlerInfo(0).Description + "\r" + ansi_text("Выполнено!"),
-                              kMessageInformation, 0);
+            // What the template held that the workbook could not keep is said, so that nobody takes
+            // the form for the template's whole content.
+            std::string done = HandlerInfo(0).Description + "\r" + ansi_text("Выполнено!");
+            const std::vector<std::string> lost = composer->LostLines();
+            if (!lost.empty()) {
+                done += "\r" + ansi_text("Из шаблона не сохранено:");
+                for (const std::string& line : lost) done += "\r" + line;
+            }
+            ShowResultMessage(done, kMessageInformation, 0);
             platform::WindowHandle window = nullptr;
             ShellOpenFile(composer->OutputFileName(), "", window);
         }

@@ -5,6 +5,8 @@
 #include "composer/large_ks6_to_excel.hpp"
 #include "plugin/handler_info.hpp"
 #include "xls/biff/workbook_io.hpp"
+#include "xls/model/workbook.hpp"
+#include "xls/model/xls_file.hpp"
 
 namespace plugin {
 namespace {
@@ -46,6 +48,7 @@ public:
     }
     std::string ErrorText() const override { return composer_.ErrorText(); }
     std::string OutputFileName() override { return composer_.OutputFileName(); }
+    std::vector<std::string> LostLines() override { return composer_.File().Workbook().LossLines(); }
 
 private:
     composer::TLargeKS6ToExcel composer_;

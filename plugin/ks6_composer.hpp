@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "estimate/host_interfaces.hpp"
 #include "plugin/print_wait_form.hpp"
@@ -25,6 +26,8 @@ public:
     virtual bool Execute(TPrintWaitForm& progress) = 0;
     virtual std::string ErrorText() const = 0;
     virtual std::string OutputFileName() = 0;
+    // What the template held that the saved workbook could not keep, one line per kind and place.
+    virtual std::vector<std::string> LostLines() { return {}; }
 };
 
 using ComposerFactory = std::function<std::unique_ptr<IKS6Composer>()>;

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     xlstool::add_json2xls_command(app, exit_code);
     xlstool::add_xls2json_command(app, exit_code);
     xlstool::add_records_command(app, exit_code);
+    xlstool::add_copy_command(app, exit_code);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -11,6 +11,10 @@
 
 #include "xls/links/link_table.hpp"
 
+namespace xls {
+class TWorkbook;
+}
+
 namespace xlstool {
 
 // Exit codes: 0 done, 1 the library refused the input, 2 the command line itself is wrong.
@@ -48,5 +52,10 @@ void add_display_command(CLI::App& app, int& exit_code);
 void add_json2xls_command(CLI::App& app, int& exit_code);
 void add_xls2json_command(CLI::App& app, int& exit_code);
 void add_records_command(CLI::App& app, int& exit_code);
+void add_copy_command(CLI::App& app, int& exit_code);
+
+// One warning line on standard error for each kind of thing a read or save of the workbook did not
+// keep.
+void warn_losses(const xls::TWorkbook& workbook);
 
 }  // namespace xlstool

@@ -47,12 +47,15 @@ inline constexpr std::uint16_t kWINDOW1 = 0x003D;
 inline constexpr std::uint16_t kBACKUP = 0x0040;
 inline constexpr std::uint16_t kPANE = 0x0041;
 inline constexpr std::uint16_t kCODEPAGE = 0x0042;
+inline constexpr std::uint16_t kPLS = 0x004D;
 inline constexpr std::uint16_t kDEFCOLWIDTH = 0x0055;
 inline constexpr std::uint16_t kWRITEACCESS = 0x005C;
 inline constexpr std::uint16_t kOBJ = 0x005D;
+inline constexpr std::uint16_t kUNCALCED = 0x005E;
 inline constexpr std::uint16_t kSAVERECALC = 0x005F;
 inline constexpr std::uint16_t kOBJPROTECT = 0x0063;
 inline constexpr std::uint16_t kCOLINFO = 0x007D;
+inline constexpr std::uint16_t kIMDATA = 0x007F;
 inline constexpr std::uint16_t kGUTS = 0x0080;
 inline constexpr std::uint16_t kWSBOOL = 0x0081;
 inline constexpr std::uint16_t kGRIDSET = 0x0082;
@@ -61,7 +64,11 @@ inline constexpr std::uint16_t kVCENTER = 0x0084;
 inline constexpr std::uint16_t kBOUNDSHEET = 0x0085;
 inline constexpr std::uint16_t kCOUNTRY = 0x008C;
 inline constexpr std::uint16_t kHIDEOBJ = 0x008D;
+inline constexpr std::uint16_t kSORT = 0x0090;
 inline constexpr std::uint16_t kPALETTE = 0x0092;
+inline constexpr std::uint16_t kFILTERMODE = 0x009B;
+inline constexpr std::uint16_t kAUTOFILTERINFO = 0x009D;
+inline constexpr std::uint16_t kAUTOFILTER = 0x009E;
 inline constexpr std::uint16_t kSCL = 0x00A0;
 inline constexpr std::uint16_t kSETUP = 0x00A1;
 inline constexpr std::uint16_t kMULRK = 0x00BD;
@@ -78,6 +85,7 @@ inline constexpr std::uint16_t kMERGEDCELLS = 0x00E5;
 inline constexpr std::uint16_t kMSODRAWINGGROUP = 0x00EB;
 inline constexpr std::uint16_t kMSODRAWING = 0x00EC;
 inline constexpr std::uint16_t kMSODRAWINGSELECTION = 0x00ED;
+inline constexpr std::uint16_t kPHONETICINFO = 0x00EF;
 inline constexpr std::uint16_t kSST = 0x00FC;
 inline constexpr std::uint16_t kLABELSST = 0x00FD;
 inline constexpr std::uint16_t kEXTSST = 0x00FF;
@@ -93,10 +101,13 @@ inline constexpr std::uint16_t kCONDFMT = 0x01B0;
 inline constexpr std::uint16_t kCF = 0x01B1;
 inline constexpr std::uint16_t kDVAL = 0x01B2;
 inline constexpr std::uint16_t kTXO = 0x01B6;
+inline constexpr std::uint16_t kREFRESHALL = 0x01B7;
 inline constexpr std::uint16_t kHLINK = 0x01B8;
+inline constexpr std::uint16_t kCODENAME = 0x01BA;
 inline constexpr std::uint16_t kDV = 0x01BE;
 inline constexpr std::uint16_t kEXCEL9FILE = 0x01C0;
 inline constexpr std::uint16_t kRECALCID = 0x01C1;
+inline constexpr std::uint16_t kBACKGROUND = 0x01E9;
 inline constexpr std::uint16_t kDIMENSIONS = 0x0200;
 inline constexpr std::uint16_t kBLANK = 0x0201;
 inline constexpr std::uint16_t kNUMBER = 0x0203;
@@ -107,6 +118,7 @@ inline constexpr std::uint16_t kROW = 0x0208;
 inline constexpr std::uint16_t kINDEX = 0x020B;
 inline constexpr std::uint16_t kARRAY = 0x0221;
 inline constexpr std::uint16_t kDEFAULTROWHEIGHT = 0x0225;
+inline constexpr std::uint16_t kTABLE = 0x0236;
 inline constexpr std::uint16_t kWINDOW2 = 0x023E;
 inline constexpr std::uint16_t kRK = 0x027E;
 inline constexpr std::uint16_t kSTYLE = 0x0293;
@@ -114,8 +126,21 @@ inline constexpr std::uint16_t kFORMAT = 0x041E;
 inline constexpr std::uint16_t kSHRFMLA = 0x04BC;
 inline constexpr std::uint16_t kHLINKTOOLTIP = 0x0800;
 inline constexpr std::uint16_t kBOF = 0x0809;
+inline constexpr std::uint16_t kSHEETEXT = 0x0862;
 inline constexpr std::uint16_t kFEATHEADR = 0x0867;
 inline constexpr std::uint16_t kFEAT = 0x0868;
+inline constexpr std::uint16_t kFEAT11 = 0x0872;
+inline constexpr std::uint16_t kCONDFMT12 = 0x0879;
+inline constexpr std::uint16_t kCF12 = 0x087A;
+inline constexpr std::uint16_t kCFEX = 0x087B;
+inline constexpr std::uint16_t kXFCRC = 0x087C;
+inline constexpr std::uint16_t kXFEXT = 0x087D;
+inline constexpr std::uint16_t kAUTOFILTER12 = 0x087E;
+inline constexpr std::uint16_t kPLV = 0x088B;
+inline constexpr std::uint16_t kDXF = 0x088D;
+inline constexpr std::uint16_t kTABLESTYLES = 0x088E;
+inline constexpr std::uint16_t kSTYLEEXT = 0x0892;
+inline constexpr std::uint16_t kHEADERFOOTER = 0x089C;
 
 struct RecordTypeName {
     std::uint16_t type;
@@ -157,12 +182,15 @@ inline constexpr std::array kRecordTypeNames = std::to_array<RecordTypeName>({
     {kBACKUP, "BACKUP"},
     {kPANE, "PANE"},
     {kCODEPAGE, "CODEPAGE"},
+    {kPLS, "PLS"},
     {kDEFCOLWIDTH, "DEFCOLWIDTH"},
     {kWRITEACCESS, "WRITEACCESS"},
     {kOBJ, "OBJ"},
+    {kUNCALCED, "UNCALCED"},
     {kSAVERECALC, "SAVERECALC"},
     {kOBJPROTECT, "OBJPROTECT"},
     {kCOLINFO, "COLINFO"},
+    {kIMDATA, "IMDATA"},
     {kGUTS, "GUTS"},
     {kWSBOOL, "WSBOOL"},
     {kGRIDSET, "GRIDSET"},
@@ -171,7 +199,11 @@ inline constexpr std::array kRecordTypeNames = std::to_array<RecordTypeName>({
     {kBOUNDSHEET, "BOUNDSHEET"},
     {kCOUNTRY, "COUNTRY"},
     {kHIDEOBJ, "HIDEOBJ"},
+    {kSORT, "SORT"},
     {kPALETTE, "PALETTE"},
+    {kFILTERMODE, "FILTERMODE"},
+    {kAUTOFILTERINFO, "AUTOFILTERINFO"},
+    {kAUTOFILTER, "AUTOFILTER"},
     {kSCL, "SCL"},
     {kSETUP, "SETUP"},
     {kMULRK, "MULRK"},
@@ -188,6 +220,7 @@ inline constexpr std::array kRecordTypeNames = std::to_array<RecordTypeName>({
     {kMSODRAWINGGROUP, "MSODRAWINGGROUP"},
     {kMSODRAWING, "MSODRAWING"},
     {kMSODRAWINGSELECTION, "MSODRAWINGSELECTION"},
+    {kPHONETICINFO, "PHONETICINFO"},
     {kSST, "SST"},
     {kLABELSST, "LABELSST"},
     {kEXTSST, "EXTSST"},
@@ -203,10 +236,13 @@ inline constexpr std::array kRecordTypeNames = std::to_array<RecordTypeName>({
     {kCF, "CF"},
     {kDVAL, "DVAL"},
     {kTXO, "TXO"},
+    {kREFRESHALL, "REFRESHALL"},
     {kHLINK, "HLINK"},
+    {kCODENAME, "CODENAME"},
     {kDV, "DV"},
     {kEXCEL9FILE, "EXCEL9FILE"},
     {kRECALCID, "RECALCID"},
+    {kBACKGROUND, "BACKGROUND"},
     {kDIMENSIONS, "DIMENSIONS"},
     {kBLANK, "BLANK"},
     {kNUMBER, "NUMBER"},
@@ -217,6 +253,7 @@ inline constexpr std::array kRecordTypeNames = std::to_array<RecordTypeName>({
     {kINDEX, "INDEX"},
     {kARRAY, "ARRAY"},
     {kDEFAULTROWHEIGHT, "DEFAULTROWHEIGHT"},
+    {kTABLE, "TABLE"},
     {kWINDOW2, "WINDOW2"},
     {kRK, "RK"},
     {kSTYLE, "STYLE"},
@@ -224,8 +261,21 @@ inline constexpr std::array kRecordTypeNames = std::to_array<RecordTypeName>({
     {kSHRFMLA, "SHRFMLA"},
     {kHLINKTOOLTIP, "HLINKTOOLTIP"},
     {kBOF, "BOF"},
+    {kSHEETEXT, "SHEETEXT"},
     {kFEATHEADR, "FEATHEADR"},
     {kFEAT, "FEAT"},
+    {kFEAT11, "FEAT11"},
+    {kCONDFMT12, "CONDFMT12"},
+    {kCF12, "CF12"},
+    {kCFEX, "CFEX"},
+    {kXFCRC, "XFCRC"},
+    {kXFEXT, "XFEXT"},
+    {kAUTOFILTER12, "AUTOFILTER12"},
+    {kPLV, "PLV"},
+    {kDXF, "DXF"},
+    {kTABLESTYLES, "TABLESTYLES"},
+    {kSTYLEEXT, "STYLEEXT"},
+    {kHEADERFOOTER, "HEADERFOOTER"},
 });
 
 // The record's name for a listing; empty for a type the table does not know.

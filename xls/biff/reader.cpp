@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "xls/basics/record_types.hpp"
 #include "xls/basics/xls_error.hpp"
 #include "xls/biff/biff_stream.hpp"
+#include "xls/biff/kept_slots.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/drawing/mso_data.hpp"
 #include "xls/formula/ptg_parser.hpp"
@@ -75,6 +77,7 @@ void TXLSReader::ReadDocument(TCFile& document, std::u16string_view password, co
         }
         stream_ = nullptr;
     }
+    keep_streams(document);
     post_process();
 }
 
@@ -144,7 +147,17 @@ void TXLSReader::charge_range_cells(std::uint64_t cells) {
 
 void TXLSReader::dispatch() {
     consumed_ = true;
-    switch (stream_->Record().Type()) {
+    const std::uint16_t type = stream_->Record().Type();
+    const bool after_kept = std::exchange(last_kept_, false);
+    const std::int32_t formula_cell = std::exchange(kept_formula_cell_, -1);
+    // A record of the model, or one the writer makes again itself (INDEX, WINDOW1, DBCELL and the like,
+    // which the default branch then drops), sets the place of the kept records after it.
+    int model_slot = -1;
+    if (type != kBOF && type != kEOF) {
+        model_slot = globals_done_ ? sheet_model_slot(type) : globals_model_slot(type);
+        if (model_slot >= 0) slot_ = static_cast<std::uint16_t>(model_slot);
+    }
+    switch (type) {
         case kBOF:
             read_bof();
             break;
@@ -283,18 +296,24 @@ void TXLSReader::dispatch() {
             if (options_.ReadDrawings) read_drawing_group();
             break;
         case kMSODRAWING:
-            if (options_.ReadDrawings) read_drawing();
-            break;
         case kOBJ:
-            if (options_.ReadDrawings) read_obj();
-            break;
         case kTXO:
-            if (options_.ReadDrawings) read_txo();
-            break;
         case kNOTE:
-            if (options_.ReadDrawings) read_note();
+            if (!options_.ReadDrawings) {
+                if (type == kOBJ)
+                    workbook().Losses().Add("drawing object (drawings not read)", sheet_place());
+                break;
+            }
+            if (type == kMSODRAWING) read_drawing();
+            if (type == kOBJ) read_obj();
+            if (type == kTXO) read_txo();
+            if (type == kNOTE) read_note();
+            break;
+        case kSTYLE:
+            read_style();
             break;
         default:
+            if (model_slot < 0) keep_record(after_kept, formula_cell);
             break;
     }
 }

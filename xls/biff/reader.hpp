@@ -13,6 +13,7 @@
 
 #include "xls/basics/variant.hpp"
 #include "xls/biff/filepass.hpp"
+#include "xls/drawing/mso_data.hpp"
 #include "xls/formats/format_strings.hpp"
 #include "xls/model/workbook_io.hpp"
 
@@ -90,6 +91,22 @@ private:
     void read_feat_header();
     void read_filepass();
     void read_link_record();
+    void read_style();
+
+    // Records the model does not hold (reader_kept.cpp).
+    // Keeps the current record in its substream's kept records, at its slot; a CONTINUE stays with the
+    // kept record before it.
+    void keep_record(bool after_kept, std::int32_t formula_cell);
+    // Every record from the current BOF to its matching EOF; the stream must not end first.
+    std::vector<DrawingRecord> collect_substream();
+    // A substream inside a sheet's (an embedded chart): given to the drawing that owns it, or reported.
+    void read_nested_substream();
+    // A sheet that is no worksheet (chart, macro, module): its substream is kept whole.
+    void keep_whole_substream(TSheet& sheet, std::uint16_t substream_type);
+    // The streams of the document beside the workbook stream.
+    void keep_streams(TCFile& document);
+    // "sheet NAME" for the loss report.
+    std::string sheet_place() const;
 
     // Shared strings and string continuation (reader_sst.cpp).
     void read_sst();
@@ -203,6 +220,12 @@ private:
     std::vector<std::uint16_t> vertical_breaks_;
     std::unique_ptr<TPtgParser> decoder_;
     std::unique_ptr<TMSOData> drawings_;
+    // The slot of the last record the model holds in the current substream, where kept records go.
+    std::uint16_t slot_ = 0;
+    bool last_kept_ = false;
+    // The cell of the FORMULA just read when it was kept whole (an array or table formula), for the
+    // ARRAY or TABLE record that follows it; -1 otherwise.
+    std::int32_t kept_formula_cell_ = -1;
 };
 
 }  // namespace xls

@@ -9,7 +9,9 @@
 #include "platform/byte_order.hpp"
 #include "xls/basics/easy_stream.hpp"
 #include "xls/basics/range_check.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/biff_stream.hpp"
+#include "xls/biff/kept_slots.hpp"
 #include "xls/biff/reader.hpp"
 #include "xls/biff/reader_strings.hpp"
 #include "xls/formats/font_record.hpp"
@@ -318,6 +320,18 @@ void TXLSReader::read_formula() {
         body.ReadWord(length);
         std::string tokens;
         if (!body.ReadBytes(length, tokens)) body.ReadBytes(body.Remaining(), tokens);
+        // The cells of an array formula or a data table hold only the place of their ARRAY or TABLE
+        // record (tExp, tTbl): such a FORMULA is kept whole with the record that follows it, and the
+        // cell keeps its value in the model.
+        if (tokens.size() == 5 && (tokens[0] == 0x01 || tokens[0] == 0x02)) {
+            const std::span<const std::uint8_t> bytes = data().Bytes();
+            const std::uint32_t key = std::uint32_t{header.row} << 8 | header.column;
+            sheet->Kept().Add(
+                {static_cast<std::uint16_t>(SheetSlot::Cells), kFORMULA, {bytes.begin(), bytes.end()}, key});
+            kept_formula_cell_ = static_cast<std::int32_t>(key);
+            if (TCell* kept = sheet->Cells().Find(header.row, header.column)) apply_xf(*kept, header.xf);
+            return;
+        }
         std::string entry;
         entry.reserve(2 + tokens.size());
         platform::append_le16(entry, flags);

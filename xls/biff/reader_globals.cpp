@@ -14,11 +14,37 @@
 #include "xls/formats/virtual_font_table.hpp"
 #include "xls/formats/virtual_xf_table.hpp"
 #include "xls/links/link_table.hpp"
+#include "xls/model/sheet.hpp"
 #include "xls/model/workbook.hpp"
 
 namespace xls {
 
+namespace {
+
+// [MS-XLS] 2.4.21 BOF dt of a worksheet or dialog sheet.
+constexpr std::uint16_t kWorksheetSubstreamType = 0x0010;
+
+}  // namespace
+
 void TXLSReader::read_bof() {
+    // [MS-XLS] 2.4.21 BOF: version (2), substream type (2), ...
+    std::uint16_t substream_type = 0;
+    if (data().Size() >= 4)
+        substream_type = static_cast<std::uint16_t>(data().Bytes()[2] | data().Bytes()[3] << 8);
+    if (globals_done_ && depth_ > 0) {
+        read_nested_substream();
+        return;
+    }
+    if (globals_done_ && depth_ == 0) {
+        TSheet* sheet = current_sheet();
+        if (sheet != nullptr &&
+            (sheet->SheetType != 0 || (substream_type != kWorksheetSubstreamType && substream_type != 0))) {
+            keep_whole_substream(*sheet, substream_type);
+            return;
+        }
+    }
+    slot_ = 0;
+    last_kept_ = false;
     if (depth_++ == 0) {
         window_frozen_ = false;
         horizontal_breaks_.clear();
@@ -56,6 +82,7 @@ void TXLSReader::read_boundsheet() {
     // [MS-XLS] 2.4.28 hsState: 0 visible, 1 hidden, 2 very hidden (shown only by a macro).
     sheet.Visible = (state & 3) == 0;
     sheet.VeryHidden = (state & 3) == 2;
+    sheet.SheetType = sheet_type;
     links().Internal().AddSheetName(name);
 }
 
@@ -127,6 +154,17 @@ void TXLSReader::read_filepass() {
     const std::optional<Rc4Key> key = filepass_key(xls::read_filepass(data().Bytes()), password_);
     if (!key) throw std::runtime_error(std::string(kInvalidPasswordMessage));
     stream_->SetKeyAndDecrypt(*key);
+}
+
+void TXLSReader::read_style() {
+    // [MS-XLS] 2.4.269 STYLE: ixfe (12 bits) and fBuiltIn (bit 15), then the built-in style's id. The
+    // writer writes the built-in styles it knows itself; other styles are kept as they were.
+    const std::span<const std::uint8_t> body = data().Bytes();
+    if (body.size() >= 3 && (body[1] & 0x80) != 0) {
+        for (const BuiltInStyle& style : kBuiltInStyles)
+            if (style.Id == body[2]) return;
+    }
+    keep_record(false, -1);
 }
 
 void TXLSReader::read_link_record() {

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "xls/basics/code_page.hpp"
 #include "xls/basics/xls_error.hpp"
 #include "xls/biff/reader.hpp"
 #include "xls/biff/workbook_parts.hpp"
@@ -122,7 +123,17 @@ void TXLSReader::post_process() {
     post_formulas();
     workbook().XFs().FindDefault();
     links().ResetInternal();
-    if (options_.ReadDrawings) post_drawings();
+    if (options_.ReadDrawings) {
+        post_drawings();
+        const std::vector<std::uint32_t>& dropped = drawings_->DroppedShapes();
+        for (std::size_t s = 0; s < dropped.size(); ++s) {
+            if (dropped[s] == 0 || s >= static_cast<std::size_t>(workbook().Sheets().Count())) continue;
+            workbook().Losses().Add(
+                "drawing object",
+                "sheet " + from_utf16(workbook().Sheets().Items(static_cast<std::int32_t>(s)).Name()),
+                dropped[s]);
+        }
+    }
 }
 
 void TXLSReader::post_names() {
@@ -167,9 +178,12 @@ void TXLSReader::post_names() {
                                                     rect.last_col);
         } else if (name.BuiltIn == kBuiltInPrintTitles) {
             set_print_titles(sheet.PageSetup(), name.Rects);
-        } else if (name.BuiltIn == 0) {
+        } else {
             TRange& range = sheet.Ranges().Add();
-            range.SetName(name.Text);
+            if (name.BuiltIn == 0) range.SetName(name.Text);
+            range.BuiltIn = name.BuiltIn;
+            range.Scope = name.Scope < sheets.Count() ? name.Scope : -1;
+            range.HiddenName = name.Hidden;
             for (const LinkRect& rect : name.Rects)
                 range.AddRect(rect.first_row, rect.last_row, rect.first_col, rect.last_col);
         }

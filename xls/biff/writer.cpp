@@ -65,6 +65,7 @@ TXLSWriter::TXLSWriter(TXLSFile& file)
       workbook_(file.Workbook()),
       links_(link_table_of(file.Workbook())),
       formula_parser_(std::make_unique<TXLSFormulaParser>(links_)) {
+    workbook_.SaveLosses().Clear();
     // A formula that does not compile ends the save here, before a destructor could empty the table.
     try {
         prepare_links();
@@ -95,7 +96,12 @@ void TXLSWriter::prepare_links() {
         const std::int32_t index = sheet.Index();
         for (std::int32_t r = 0; r < sheet.Ranges().Count(); ++r) {
             const TRange& range = sheet.Ranges().Items(r);
-            if (!range.Name().empty()) links_.AddDefinedName(range.Name(), link_rects(range), index, 0);
+            if (range.Name().empty() && range.BuiltIn == 0) continue;
+            const std::size_t position =
+                links_.AddDefinedName(range.Name(), link_rects(range), index, range.BuiltIn);
+            TXLSLinkName& link = links_.Internal().Names[position];
+            link.Scope = range.Scope >= 0 && range.Scope < sheets.Count() ? range.Scope : -1;
+            link.Hidden = range.HiddenName;
         }
         const TPageSetup& setup = sheet.PageSetup();
         if (setup.PrintArea.Count() > 0)
@@ -219,6 +225,7 @@ void TXLSWriter::write_document(TCFile& compound_file, std::u16string_view passw
         flush_output();
     else
         write_stream_encrypted(stream);
+    write_kept_streams(compound_file);
     compound_file.Flush();
 }
 

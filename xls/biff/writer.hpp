@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "xls/biff/rc4_encryption.hpp"
+#include "xls/model/kept_records.hpp"
 #include "xls/model/workbook_io.hpp"
 
 namespace xls {
@@ -20,6 +22,7 @@ namespace xls {
 class TCFile;
 class TCFileStream;
 class TCell;
+class Variant;
 class TMSOData;
 class TSheet;
 class TWorkbook;
@@ -167,6 +170,22 @@ private:
     // writer_cells.cpp
     void write_cells(const TSheet& sheet, const std::vector<std::uint32_t>& sst_indexes);
     void write_formula(const TCell& cell, std::uint16_t xf, const std::string& formula);
+    // writer_kept.cpp
+    // The kept records of that slot that belong to no cell.
+    void write_kept(const std::vector<KeptRecord>& records, std::uint16_t slot);
+    void write_kept_globals(std::uint16_t slot);
+    void write_kept_sheet(std::uint16_t slot);
+    // Prepares the current sheet's kept records after its edits, and those tied to cells.
+    void prepare_kept_sheet(const TSheet& sheet);
+    // A sheet kept whole (a chart sheet, a macro sheet): its substream as it was read.
+    bool write_whole_substream(const TSheet& sheet);
+    // The kept FORMULA of an array or table cell with its ARRAY or TABLE; false when the cell has none.
+    bool write_kept_cell(const TCell& cell, std::uint16_t xf);
+    // Tied cells whose cell the model no longer has.
+    void report_unwritten_kept_cells(const TSheet& sheet);
+    void write_kept_streams(TCFile& compound_file);
+    // The STRING record after a FORMULA whose cached result is a text.
+    void write_string_result(const Variant& value);
     // writer_encryption.cpp
     void write_stream_encrypted(TCFileStream& stream);
 
@@ -187,6 +206,9 @@ private:
     double progress_ = 0.0;
     double progress_step_ = 0.0;
     std::uint16_t xf_offset_ = 0;
+    std::vector<KeptRecord> sheet_kept_;
+    std::unordered_map<std::uint32_t, std::vector<const KeptRecord*>> cell_kept_;
+    std::unordered_set<std::uint32_t> cells_written_kept_;
 };
 
 }  // namespace xls

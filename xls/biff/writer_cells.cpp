@@ -83,7 +83,9 @@ void TXLSWriter::write_cells(const TSheet& sheet, const std::vector<std::uint32_
         const VarType type = cell.ValueType();
         const std::string formula = cell.Attributes().empty() ? std::string() : cell.Formula();
         std::size_t size = 0;
-        if (!formula.empty()) {
+        if (!cell_kept_.empty() && formula.empty() && write_kept_cell(cell, xf)) {
+            // an array formula or data table cell, kept whole
+        } else if (!formula.empty()) {
             write_formula(cell, xf, formula);
         } else if (type == VarType::Empty) {
             size = head(kBLANK, 6, cell, xf);
@@ -125,6 +127,10 @@ void TXLSWriter::write_formula(const TCell& cell, std::uint16_t xf, const std::s
     for (char byte : tokens) WriteByte(static_cast<std::uint8_t>(byte));
     end_record(header);
 
+    write_string_result(value);
+}
+
+void TXLSWriter::write_string_result(const Variant& value) {
     if (!value.IsText()) return;
     const std::u16string text =
         value.Type() == VarType::OleStr ? value.OleStrValue() : to_utf16(value.StringValue());

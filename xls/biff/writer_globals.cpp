@@ -8,6 +8,7 @@
 #include "xls/basics/record_types.hpp"
 #include "xls/biff/continue_records.hpp"
 #include "xls/biff/filepass.hpp"
+#include "xls/biff/kept_slots.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/drawing/mso_data.hpp"
@@ -47,6 +48,7 @@ void TXLSWriter::write_filepass() {
 }
 
 void TXLSWriter::write_globals() {
+    const auto kept = [this](GlobalsSlot slot) { write_kept_globals(static_cast<std::uint16_t>(slot)); };
     write_bof(kGlobalsSubstream);
     if (!password_.empty()) write_filepass();
     write_word_record(kINTERFACEHDR, kUnicodeCodePage);
@@ -54,6 +56,7 @@ void TXLSWriter::write_globals() {
     write_record(kINTERFACEEND, {});
     write_record(kEXCEL9FILE, {});
     write_word_record(kDSF, 0);
+    kept(GlobalsSlot::Head);
 
     const std::size_t tabid = begin_record(kTABID);
     for (std::int32_t i = 0; i < workbook_.Sheets().Count(); ++i) WriteWord(static_cast<std::uint16_t>(i));
@@ -68,6 +71,7 @@ void TXLSWriter::write_globals() {
         write_word_record(kWINDOWPROTECT, 0);
         write_word_record(kPROTECT, 0);
     }
+    kept(GlobalsSlot::Protection);
 
     WriteWord(kWINDOW1);
     WriteWord(18);
@@ -76,6 +80,7 @@ void TXLSWriter::write_globals() {
         WriteWord(value);
     write_word_record(kHIDEOBJ, 0);
     write_word_record(kDATEMODE, workbook_.Date1904 ? 1 : 0);
+    kept(GlobalsSlot::Window);
 
     write_formats();
     write_boundsheets();
@@ -84,9 +89,12 @@ void TXLSWriter::write_globals() {
     WriteWord(4);
     WriteWord(1);
     WriteWord(1);
+    kept(GlobalsSlot::Sheets);
 
     write_link_records();
+    kept(GlobalsSlot::Links);
     write_drawing_group();
+    kept(GlobalsSlot::DrawingGroup);
 
     WriteWord(kRECALCID);
     WriteWord(8);
@@ -95,6 +103,7 @@ void TXLSWriter::write_globals() {
     WriteDWord(kRecalcBuild);
 
     write_sst(output_, *shared_strings_);
+    kept(GlobalsSlot::End);
     write_record(kEOF, {});
     flush_output();
 }
@@ -103,23 +112,28 @@ void TXLSWriter::write_formats() {
     TVirtualFontTable& fonts = workbook_.Fonts();
     for (std::int32_t i = 0; i < fonts.Count(); ++i)
         write_record(kFONT, TVirtualFontTable::Encode(fonts.Item(i)));
+    write_kept_globals(static_cast<std::uint16_t>(GlobalsSlot::Fonts));
 
     const TFormatStrings& formats = workbook_.NumberFormats();
     for (std::int32_t i = kBuiltInFormatCount; i < formats.Count(); ++i)
         write_record(kFORMAT, encode_format_body(formats.Item(i)));
+    write_kept_globals(static_cast<std::uint16_t>(GlobalsSlot::Formats));
 
     if (!file_.Loaded())
         for (const std::vector<std::uint8_t>& body : built_in_xf_bodies()) write_record(kXF, body);
     // Each XF is encoded from a copy, so a save never changes the model's table.
     const TVirtualXFTable& xfs = workbook_.XFs();
     for (std::int32_t i = 0; i < xfs.Count(); ++i) write_record(kXF, xf_to_file(xfs.Item(i), formats));
+    write_kept_globals(static_cast<std::uint16_t>(GlobalsSlot::XFs));
 
     if (!file_.Loaded()) {
         for (const auto& body : style_bodies()) write_record(kSTYLE, body);
     } else {
         write_read_styles();
     }
+    write_kept_globals(static_cast<std::uint16_t>(GlobalsSlot::Styles));
     write_record(kPALETTE, encode_palette_body());
+    write_kept_globals(static_cast<std::uint16_t>(GlobalsSlot::Palette));
 }
 
 void TXLSWriter::write_read_styles() {
@@ -165,7 +179,11 @@ void TXLSWriter::write_boundsheets() {
         sheet_positions_.push_back(stream_position());
         WriteDWord(0);  // the stream position of the sheet's BOF, patched when the sheet is written
         WriteByte(sheet.VisibilityState());
-        WriteByte(0);  // worksheet
+        // A sheet kept whole keeps its type; every other sheet is written as a worksheet.
+        const bool whole =
+            sheet.SheetType != 0 && !sheet.Kept().Empty() &&
+            sheet.Kept().Records().front().slot == static_cast<std::uint16_t>(SheetSlot::Whole);
+        WriteByte(whole ? sheet.SheetType : 0);
         WriteByte(static_cast<std::uint8_t>(name.size()));
         WriteByte(0x01);
         for (char16_t c : name) WriteWord(c);

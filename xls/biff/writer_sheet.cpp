@@ -6,6 +6,7 @@
 #include "platform/byte_order.hpp"
 #include "xls/basics/record_types.hpp"
 #include "xls/biff/continue_records.hpp"
+#include "xls/biff/kept_slots.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/drawing/mso_data.hpp"
@@ -43,6 +44,10 @@ void TXLSWriter::write_sheet(std::int32_t sheet_index) {
     patch_dword(sheet_positions_[static_cast<std::size_t>(sheet_index)],
                 static_cast<std::uint32_t>(stream_position()));
 
+    if (write_whole_substream(sheet)) return;
+    prepare_kept_sheet(sheet);
+    const auto kept = [this](SheetSlot slot) { write_kept_sheet(static_cast<std::uint16_t>(slot)); };
+
     write_bof(kWorksheetSubstream);
     WriteWord(kINDEX);
     WriteWord(16);
@@ -50,23 +55,39 @@ void TXLSWriter::write_sheet(std::int32_t sheet_index) {
     WriteDWord(0);       // first row
     WriteDWord(0xFFFF);  // last row + 1
     WriteDWord(0);       // no DEFCOLWIDTH
+    kept(SheetSlot::Head);
     write_page_breaks(sheet);
+    kept(SheetSlot::PageBreaks);
     write_page_setup(sheet);
+    kept(SheetSlot::Setup);
     write_sheet_protection(sheet);
+    kept(SheetSlot::Protection);
     write_columns(sheet);
+    kept(SheetSlot::Columns);
     write_dimensions(sheet);
+    kept(SheetSlot::Dimensions);
     WriteWord(kDEFAULTROWHEIGHT);
     WriteWord(4);
     WriteWord(0);
     WriteWord(255);
     write_rows(sheet);
+    kept(SheetSlot::Rows);
     write_cells(sheet, sst_indexes_[static_cast<std::size_t>(sheet_index)]);
+    report_unwritten_kept_cells(sheet);
+    kept(SheetSlot::Cells);
     write_sheet_drawings(sheet_index);
+    kept(SheetSlot::Drawings);
     write_window(sheet, sheet_index == 0);
+    kept(SheetSlot::Window);
     write_merged_cells(sheet);
+    kept(SheetSlot::Merged);
     write_hyperlinks(sheet);
+    kept(SheetSlot::Links);
     write_validations(sheet);
+    kept(SheetSlot::End);
     write_record(kEOF, {});
+    sheet_kept_.clear();
+    cell_kept_.clear();
     flush_output();
 }
 

@@ -31,6 +31,7 @@ struct TXLSLinkName {
     std::vector<std::uint8_t> Tokens;
     std::string FormulaText;
     std::int32_t Scope = -1;  // the sheet a local name belongs to; -1 for the whole workbook
+    bool Hidden = false;      // not shown in a spreadsheet's list of names (fHidden)
 };
 
 }  // namespace xls

@@ -16,6 +16,7 @@ namespace xls {
 namespace {
 
 constexpr std::uint16_t kNameBuiltIn = 0x0020;
+constexpr std::uint16_t kNameHidden = 0x0001;
 constexpr std::size_t kNameHeaderSize = 14;
 
 // Reads a record body front to back; running out of data is a damaged link record.
@@ -161,7 +162,12 @@ void TXLSLinkTable::ReadName(std::span<const std::uint8_t> body) {
         name.Text = characters;
     }
     const auto formula = in.Take(formula_length);
-    if (options == 0 || options == kNameBuiltIn) {
+    // [MS-XLS] 2.4.150 NAME itab: 0 for a workbook-wide name, else the 1-based sheet it belongs to.
+    const std::uint16_t sheet_tab = body.size() >= 10 ? platform::load_le16(body.subspan(8)) : 0;
+    name.Scope = sheet_tab == 0 ? -1 : sheet_tab - 1;
+    name.Hidden = (options & kNameHidden) != 0;
+    // A hidden built-in name (_FilterDatabase of an autofilter) describes cells as well.
+    if (options == 0 || options == kNameBuiltIn || options == (kNameBuiltIn | kNameHidden)) {
         const std::size_t internal = InternalPosition();
         std::size_t at = 0;
         if (!formula.empty() && formula[0] == ptg::kMemFunc) at = 3;
@@ -213,8 +219,6 @@ void TXLSLinkTable::ReadName(std::span<const std::uint8_t> body) {
             name.Rects.clear();
             name.SheetIndex = -1;
             name.Tokens.assign(formula.begin(), formula.end());
-            const std::uint16_t sheet_tab = platform::load_le16(body.subspan(8));
-            name.Scope = sheet_tab == 0 ? -1 : sheet_tab - 1;
         }
     }
     Internal().Names.push_back(std::move(name));
@@ -304,7 +308,7 @@ std::vector<std::uint8_t> TXLSLinkTable::NameBody(std::size_t name_position) {
     // User names are workbook-wide; a text that an earlier user name already has would make a second
     // workbook-wide name of that text, so it stays local to its sheet instead.
     std::uint16_t scope = built_in ? static_cast<std::uint16_t>(sheet + 1) : 0;
-    if (name.Computed) {
+    if (name.Computed || (!built_in && name.Scope >= 0)) {
         scope = static_cast<std::uint16_t>(name.Scope + 1);
     } else if (!built_in) {
         for (std::size_t i = 0; i < name_position; ++i) {
@@ -316,7 +320,7 @@ std::vector<std::uint8_t> TXLSLinkTable::NameBody(std::size_t name_position) {
     }
 
     TEasyStream out;
-    out.WriteByte(built_in ? 0x20 : 0x00);
+    out.WriteByte(static_cast<std::uint8_t>((built_in ? kNameBuiltIn : 0) | (name.Hidden ? kNameHidden : 0)));
     out.WriteByte(0);
     out.WriteByte(0);
     out.WriteByte(built_in ? 1 : static_cast<std::uint8_t>(name.Text.size()));

@@ -47,6 +47,14 @@ private:
     TSheet* sheet_;
     std::u16string name_;
     bool merged_ = false;
+
+public:
+    // A named range that is local to a sheet: that sheet's index; -1 for a workbook-wide name.
+    std::int32_t Scope = -1;
+    // A built-in name other than the print area and titles (such as an autofilter's _FilterDatabase),
+    // kept with its rectangles: its code (1-14, as the links layer numbers them); 0 for others.
+    std::uint8_t BuiltIn = 0;
+    bool HiddenName = false;
 };
 
 class TRanges {

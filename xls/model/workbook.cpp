@@ -35,9 +35,16 @@ void TWorkbook::Reset() {
     kept_.Clear();
     streams_.clear();
     losses_.Clear();
+    save_losses_.Clear();
     ProtectionHash = 0;
     Protected = false;
     Date1904 = false;
+}
+
+std::vector<std::string> TWorkbook::LossLines() const {
+    std::vector<std::string> lines = losses_.Lines();
+    for (std::string& line : save_losses_.Lines()) lines.push_back(std::move(line));
+    return lines;
 }
 
 }  // namespace xls

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -65,9 +66,15 @@ public:
     // The streams of the compound document beside "Workbook", as read.
     std::vector<KeptStream>& Streams() { return streams_; }
     const std::vector<KeptStream>& Streams() const { return streams_; }
-    // What the last read, the edits since and the last save could not keep.
+    // What the last read could not keep.
     LossReport& Losses() { return losses_; }
     const LossReport& Losses() const { return losses_; }
+    // What the last save could not keep of what was read (kept records that the edits since the read
+    // left without a place).
+    LossReport& SaveLosses() { return save_losses_; }
+    const LossReport& SaveLosses() const { return save_losses_; }
+    // Both, one line an entry.
+    std::vector<std::string> LossLines() const;
 
 private:
     void make_tables();
@@ -81,6 +88,7 @@ private:
     KeptRecords kept_;
     std::vector<KeptStream> streams_;
     LossReport losses_;
+    LossReport save_losses_;
     std::unique_ptr<TSheets> sheets_;
 };
 

@@ -135,7 +135,7 @@ TEST(LinkRecordsRead, NamesReadBackAsWritten) {
 
 TEST(LinkRecordsRead, NamesWithoutAreas) {
     TXLSLinkTable links = table_with_sheets(1);
-    // A hidden _FilterDatabase: its text is known, its area is not taken.
+    // A hidden _FilterDatabase of sheet 1: its area is taken, so that an autofilter keeps its range.
     links.ReadName(
         from_hex("21 00 00 01 0B 00 00 00 01 00 00 00 00 00 00 0D 3B 00 00 00 00 05 00 00 00 02 00"));
     // A computed name: =5.
@@ -144,8 +144,11 @@ TEST(LinkRecordsRead, NamesWithoutAreas) {
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0].Text, u"_FilterDatabase");
     EXPECT_EQ(names[0].BuiltIn, 14);
-    EXPECT_EQ(names[0].SheetIndex, -1);
-    EXPECT_TRUE(names[0].Rects.empty());
+    EXPECT_EQ(names[0].SheetIndex, 0);
+    EXPECT_EQ(names[0].Scope, 0);
+    EXPECT_TRUE(names[0].Hidden);
+    ASSERT_EQ(names[0].Rects.size(), 1u);
+    EXPECT_EQ(names[0].Rects[0].last_row, 5);
     EXPECT_EQ(names[1].Text, u"Abc");
     EXPECT_EQ(names[1].SheetIndex, -1);
     EXPECT_TRUE(names[1].Rects.empty());
