@@ -31,6 +31,7 @@ LocaleSettings russian_windows() {
     s.long_day_names =
         cp1251_all<7>({"воскресенье", "понедельник", "вторник", "среда", "четверг", "пятница", "суббота"});
     s.short_day_names = cp1251_all<7>({"Вс", "Пн", "Вт", "Ср", "Чт", "Пт", "Сб"});
+    s.long_date_pattern = cp1251("d MMMM yyyy 'г.'");
     s.currency_symbol = cp1251("р.");
     s.currency_format = 3;
     s.negative_currency_format = 8;

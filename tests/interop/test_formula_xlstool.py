@@ -112,6 +112,16 @@ class DisplayCommand(unittest.TestCase):
             with self.subTest(fmt=fmt, value=value):
                 self.assertEqual(run("display", *common, "--format", fmt, "--", value), (0, shown + "\n", ""))
 
+    def test_text_sections_general_locale_tags_and_negative_clock_times(self):
+        for args, shown in [(["--format", "@\" шт.\"", "7.25"], "7,25"), (["1e16"], "1E+16"), (["1e-9"], "1E-09"),
+                            (["--format", "[$-F800]", "--date", "2023-03-15"], "15 марта 2023 г."),
+                            (["--format", "[$-409]mmmm d, yyyy", "--date", "2023-03-15"], "March 15, 2023"),
+                            (["--format", "00.00E+00", "12345"], "01,23E+04"),
+                            (["--format", "hh:mm", "--", "-0.25"], "18:00"),
+                            (["--format", "[h]:mm", "--", "-0.25"], "-6:00")]:
+            with self.subTest(args=args):
+                self.assertEqual(run("display", *args), (0, shown + "\n", ""))
+
     def test_refused_formats_exit_1_with_one_line(self):
         for fmt, message in [("# ?/h", "'h' is not a valid integer value"),
                              ("# ?/", "'' is not a valid integer value"),

@@ -1,10 +1,12 @@
 // The date-time renderer: day, month, year, hour, minute and second elements in either case, fractions
 // of a second, elapsed hours, minutes and seconds, the 12-hour clock with AM/PM, the locale's separators,
 // month and day names, and literal text.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/locale_settings.hpp"
 #include "xls/basics/code_page.hpp"
@@ -24,6 +26,18 @@ std::u16string number(long long value, int width) {
 
 std::u16string text_of(const std::string& bytes) {
     return to_utf16(bytes);
+}
+
+// Month and day names of English, for the sections tagged with an English locale ("[$-409]"); other
+// tags take the user's names.
+constexpr std::array<std::u16string_view, 12> kEnglishMonths = {
+    u"January", u"February", u"March",     u"April",   u"May",      u"June",
+    u"July",    u"August",   u"September", u"October", u"November", u"December"};
+constexpr std::array<std::u16string_view, 7> kEnglishDays = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
+                                                             u"Thursday", u"Friday", u"Saturday"};
+
+bool english(std::uint16_t language) {
+    return (language & 0x3FF) == 0x09;
 }
 
 bool is_element(const FormatToken& t, char16_t letter) {
@@ -49,11 +63,16 @@ bool fraction_of_second_at(const std::vector<FormatToken>& tokens, std::size_t i
 class DateRenderer {
 public:
     DateRenderer(const FormatSection& section, double value)
-        : tokens_(section.tokens), settings_(platform::process_settings()), negative_(value < 0) {
+        : tokens_(section.tokens),
+          settings_(platform::process_settings()),
+          negative_(value < 0),
+          english_(english(section.language)) {
         std::int64_t resolution = 1000;  // a spreadsheet shows a time rounded to the second
+        bool elapsed = false;
         for (std::size_t i = 0; i < tokens_.size(); ++i) {
             const FormatToken& t = tokens_[i];
             if (t.kind == FormatTokenKind::AmPm) twelve_hours_ = true;
+            if (t.kind == FormatTokenKind::Elapsed) elapsed = true;
             if (t.kind == FormatTokenKind::DateElement && t.symbol == u'd' && t.count <= 2) day_shown_ = true;
             if (fraction_of_second_at(tokens_, i)) {
                 const int places = std::min(second_places(tokens_, i), 3);
@@ -61,7 +80,16 @@ public:
             }
         }
         resolution_ = resolution;
-        split_ = split_serial(value, resolution);
+        // A clock counts a serial below zero on the time line: the day is floor(x), the time of day
+        // x - floor(x), so -0.25 is 29.12.1899 18:00. That day and time as a date serial has the time
+        // counted forwards from the day's start, below zero too. Elapsed times keep the sign and take
+        // their minutes and seconds from the size of the value.
+        double serial = value;
+        if (value < 0 && !elapsed) {
+            const double day = std::floor(value);
+            serial = day - (value - day);
+        }
+        split_ = split_serial(serial, resolution);
         // Elapsed times count from zero, so the whole value is rounded the same way.
         const double total = std::fabs(value) * 86400000.0 / static_cast<double>(resolution);
         total_ms_ = std::isfinite(total) && total < 9.0e15 ? std::llround(total) * resolution : 0;
@@ -139,10 +167,8 @@ private:
             case u'd':
                 if (t.count <= 2)
                     out_ += number(d.date.day, t.count);
-                else if (t.count == 3)
-                    out_ += text_of(settings_.short_day_names[static_cast<std::size_t>(d.day_of_week)]);
                 else
-                    out_ += text_of(settings_.long_day_names[static_cast<std::size_t>(d.day_of_week)]);
+                    out_ += day_name(static_cast<std::size_t>(d.day_of_week), t.count == 3);
                 break;
             case u'h': {
                 int hour = d.hour;
@@ -171,6 +197,9 @@ private:
         const auto month = static_cast<std::size_t>(d.date.month - 1);
         if (t.count <= 2) {
             out_ += number(d.date.month, t.count);
+        } else if (english_) {
+            const std::u16string_view name = kEnglishMonths[month];
+            out_ += t.count == 3 ? name.substr(0, 3) : t.count == 4 ? name : name.substr(0, 1);
         } else if (t.count == 3) {
             out_ += text_of(settings_.short_month_names[month]);
         } else if (t.count == 4) {
@@ -181,6 +210,15 @@ private:
             const std::u16string name = text_of(settings_.long_month_names[month]);
             out_ += name.substr(0, name.empty() ? 0 : 1);
         }
+    }
+
+    std::u16string day_name(std::size_t day_of_week, bool short_name) const {
+        if (english_) {
+            const std::u16string_view name = kEnglishDays[day_of_week];
+            return std::u16string(short_name ? name.substr(0, 3) : name);
+        }
+        return text_of(short_name ? settings_.short_day_names[day_of_week]
+                                  : settings_.long_day_names[day_of_week]);
     }
 
     bool neighbour_is(std::size_t i, int step, char16_t letter) const {
@@ -213,6 +251,7 @@ private:
     long long total_ms_ = 0;
     std::u16string out_;
     bool negative_ = false;
+    bool english_ = false;
     bool minus_written_ = false;
     bool twelve_hours_ = false;
     bool day_shown_ = false;

@@ -121,7 +121,8 @@ std::u16string accounting_format(std::uint16_t code) {
 
 }  // namespace
 
-// The general form: up to 15 significant digits, the exponent form below 1E-5 and from 1E15.
+// The general form: up to 15 significant digits; the exponent form, with its sign and two digits at
+// least (1E+16, 1E-09), below 1E-4 and from 1E15.
 std::u16string general_number_text(double x) {
     if (x == 0 || !std::isfinite(x)) return u"0";
     char buffer[64];
@@ -140,13 +141,14 @@ std::u16string general_number_text(double x) {
     const std::u16string decimal = locale_char(platform::process_settings().decimal_separator);
     std::u16string out = negative ? u"-" : u"";
     auto append = [&](std::string_view text) { out.append(text.begin(), text.end()); };
-    if (exponent < -5 || exponent >= 15) {
+    if (exponent < -4 || exponent >= 15) {
         append(digits.substr(0, 1));
         if (digits.size() > 1) {
             out += decimal;
             append(digits.substr(1));
         }
-        append("E" + std::to_string(exponent));
+        const std::string power = std::to_string(std::abs(exponent));
+        append(std::string(exponent < 0 ? "E-" : "E+") + (power.size() < 2 ? "0" : "") + power);
     } else if (exponent < 0) {
         out += u"0" + decimal;
         append(std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits);
@@ -202,21 +204,32 @@ struct ParsedFormat {
 };
 
 // A sheet has few formats over many cells, and reading a format costs more than applying it: the
-// formats met are kept, for each thread, with the currency symbol they were read with.
+// formats met are kept, for each thread, with the locale settings they were read with (the currency
+// symbol and the long date and time patterns).
 const ParsedFormat& parsed_format(std::u16string_view format) {
     constexpr std::size_t kKeptFormats = 512;
     thread_local std::unordered_map<std::u16string, ParsedFormat, TextHash, std::equal_to<>> kept;
-    thread_local std::string kept_symbol;
-    const std::string& symbol = platform::process_settings().currency_symbol;
-    if (symbol != kept_symbol) {
+    thread_local std::string kept_settings;
+    const platform::LocaleSettings& settings = platform::process_settings();
+    std::string read_with = settings.currency_symbol;
+    read_with += '\0' + settings.long_date_pattern + '\0' + settings.long_time_pattern;
+    if (read_with != kept_settings) {
         kept.clear();
-        kept_symbol = symbol;
+        kept_settings = std::move(read_with);
     }
     const auto found = kept.find(format);
     if (found != kept.end()) return found->second;
     if (kept.size() >= kKeptFormats) kept.clear();
     ParsedFormat parsed;
     parsed.sections = parse_format(format, spaced_currency_symbol());
+    for (FormatSection& section : parsed.sections) {
+        // The system's long date or time stands in for what the section has of its own.
+        if (section.system_pattern == SystemPattern::LongDate) {
+            section.tokens = picture_tokens(locale_text(settings.long_date_pattern));
+        } else if (section.system_pattern == SystemPattern::LongTime) {
+            section.tokens = picture_tokens(locale_text(settings.long_time_pattern));
+        }
+    }
     for (const FormatSection& section : parsed.sections) {
         const bool number = section.kind == SectionKind::Number || section.kind == SectionKind::Fraction;
         parsed.layouts.push_back(number ? prepare_number_section(section) : nullptr);
@@ -280,7 +293,13 @@ std::u16string format_number(double x, std::u16string_view f) {
     if (f.empty()) return general_number_text(x);
     const ParsedFormat& parsed = parsed_format(f);
     const std::vector<FormatSection>& sections = parsed.sections;
-    const Choice choice = choose_section(sections, x);
+    Choice choice = choose_section(sections, x);
+    if (choice.section != nullptr && choice.section->kind == SectionKind::Text) {
+        // A text section is for strings: a number that falls to one shows in the first section, with
+        // its sign, or in General when that is a text section too; the literals around "@" never show.
+        if (sections[0].kind == SectionKind::Text) return general_number_text(x);
+        choice = {&sections[0], true};
+    }
     if (choice.section == nullptr) return general_number_text(x);
     const FormatSection& section = *choice.section;
     const double shown = choice.show_minus ? x : std::fabs(x);
@@ -295,14 +314,11 @@ std::u16string format_number(double x, std::u16string_view f) {
                 choice.show_minus);
         case SectionKind::General:
         case SectionKind::Text: {
-            // "General" and "@" show the general form, with the section's literal text around it.
+            // "General" shows the general form, with the section's literal text around it.
             std::u16string out;
-            const bool keyword = section.kind == SectionKind::General;
             for (const FormatToken& t : section.tokens) {
                 if (t.kind == FormatTokenKind::Literal) out += t.text;
-                if (t.kind == (keyword ? FormatTokenKind::General : FormatTokenKind::Text)) {
-                    out += general_number_text(shown);
-                }
+                if (t.kind == FormatTokenKind::General) out += general_number_text(shown);
             }
             return out;
         }
@@ -338,8 +354,13 @@ std::u16string FormatValue(const Variant& value, std::uint16_t code, std::u16str
         default:
             break;
     }
-    const double x =
-        value.Type() == VarType::Error ? static_cast<double>(value.IntegerValue()) : value.ToNumber();
+    double x = value.Type() == VarType::Error ? static_cast<double>(value.IntegerValue()) : value.ToNumber();
+    if (value.Type() == VarType::Date && x < 0) {
+        // An OLE date below zero counts its day backwards and its time forwards (-1.25 is 29.12.1899
+        // 06:00); the formats count on the time line, where that instant is -0.75.
+        const double day = std::trunc(x);
+        x = day + (day - x);
+    }
     if (value.Type() == VarType::Date && ClassifyFormat(f) != FormatClass::Date) {
         return format_number(x, locale_text(platform::process_settings().short_date_pattern));
     }

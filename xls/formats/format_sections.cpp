@@ -63,13 +63,36 @@ bool read_condition(std::u16string_view text, FormatCondition& condition) {
     return true;
 }
 
+// The locale of a "[$-...]" tag, hexadecimal: its low 16 bits are a language, or F800 and F400 the
+// system's long date and long time. Anything else is no locale.
+void read_locale(std::u16string_view hex, FormatSection& section) {
+    std::uint32_t lcid = 0;
+    if (hex.empty() || hex.size() > 8) return;
+    for (char16_t c : hex) {
+        const char16_t l = lower(c);
+        const int digit = l >= u'0' && l <= u'9' ? l - u'0' : l >= u'a' && l <= u'f' ? l - u'a' + 10 : -1;
+        if (digit < 0) return;
+        lcid = lcid * 16 + static_cast<std::uint32_t>(digit);
+    }
+    const auto language = static_cast<std::uint16_t>(lcid & 0xFFFF);
+    if (language == 0xF800) {
+        section.system_pattern = SystemPattern::LongDate;
+    } else if (language == 0xF400) {
+        section.system_pattern = SystemPattern::LongTime;
+    } else {
+        section.language = language;
+    }
+}
+
 // The contents of one bracket pair.
 void read_bracket(std::u16string_view inside, FormatSection& section) {
     if (inside.starts_with(u"$")) {
         // "[$р.-419]": a currency symbol and a locale; "[$-419]" a locale alone.
         const std::u16string_view rest = inside.substr(1);
-        const std::u16string_view symbol = rest.substr(0, rest.find(u'-'));
+        const std::size_t dash = rest.find(u'-');
+        const std::u16string_view symbol = rest.substr(0, dash);
         if (!symbol.empty()) section.tokens.push_back(literal(std::u16string(symbol)));
+        if (dash != std::u16string_view::npos) read_locale(rest.substr(dash + 1), section);
         return;
     }
     if (read_condition(inside, section.condition)) return;
@@ -87,6 +110,7 @@ void read_bracket(std::u16string_view inside, FormatSection& section) {
 }
 
 SectionKind kind_of(const FormatSection& section) {
+    if (section.system_pattern != SystemPattern::None) return SectionKind::Date;
     bool digits = false, date = false, general = false, text = false;
     const std::vector<FormatToken>& t = section.tokens;
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -213,6 +237,52 @@ std::vector<FormatSection> parse_format(std::u16string_view f, std::u16string_vi
     }
     for (FormatSection& section : sections) section.kind = kind_of(section);
     return sections;
+}
+
+std::vector<FormatToken> picture_tokens(std::u16string_view picture) {
+    std::vector<FormatToken> tokens;
+    for (std::size_t i = 0; i < picture.size();) {
+        const char16_t c = picture[i];
+        if (c == u'\'') {
+            const std::size_t close = picture.find(u'\'', i + 1);
+            const std::size_t end = close == std::u16string_view::npos ? picture.size() : close;
+            // "''" is the apostrophe itself.
+            tokens.push_back(
+                literal(end == i + 1 ? u"'" : std::u16string(picture.substr(i + 1, end - i - 1))));
+            i = end + 1;
+            continue;
+        }
+        std::size_t count = 1;
+        while (i + count < picture.size() && picture[i + count] == c) ++count;
+        const int n = static_cast<int>(count);
+        switch (c) {
+            case u'd':
+            case u'y':
+            case u's':
+                tokens.push_back({FormatTokenKind::DateElement, {}, c, n, false});
+                break;
+            case u'M':
+            case u'm':  // the renderer tells minutes from months by the hour or second beside them
+                tokens.push_back({FormatTokenKind::DateElement, {}, u'm', n, false});
+                break;
+            case u'H':
+            case u'h':
+                tokens.push_back({FormatTokenKind::DateElement, {}, u'h', n, false});
+                break;
+            case u't':
+                tokens.push_back({FormatTokenKind::AmPm, n == 1 ? u"A/P" : u"AM/PM", 0, 1, false});
+                break;
+            case u'g':
+                break;
+            default:
+                for (std::size_t k = 0; k < count; ++k) {
+                    tokens.push_back({FormatTokenKind::Literal, std::u16string(1, c), c, 1, true});
+                }
+                break;
+        }
+        i += count;
+    }
+    return tokens;
 }
 
 }  // namespace xls

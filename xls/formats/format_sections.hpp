@@ -2,6 +2,7 @@
 // and the display text both work from.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,17 +43,27 @@ struct FormatCondition {
 
 enum class SectionKind { Literal, Number, Fraction, General, Text, Date };
 
+// "[$-F800]" and "[$-F400]" stand for the system's long date and long time: the user's pattern in place
+// of the section's own.
+enum class SystemPattern { None, LongDate, LongTime };
+
 struct FormatSection {
     std::vector<FormatToken> tokens;
     FormatCondition condition;
     SectionKind kind = SectionKind::Literal;
+    std::uint16_t language = 0;  // the language of a "[$-409]" tag (its low 16 bits); 0 without one
+    SystemPattern system_pattern = SystemPattern::None;
 };
 
 // Splits at ";" outside quotes (double quotation marks or apostrophes), brackets and escapes. Brackets:
-// "[$sym-lcid]" shows sym, "[$-lcid]", colours and other tags show nothing, "[<100]" and the like are
-// conditions, "[h]", "[mm]", "[ss]" with any count of letters are elapsed times. "_x" is one space (the width
-// of x); "*x" fills and shows nothing. `spaced_symbol` is the locale's currency symbol written as spacing
-// ("_р_."), one space.
+// "[$sym-lcid]" shows sym and "[$-lcid]" nothing, either giving the section its language or a system
+// pattern; colours and other tags show nothing; "[<100]" and the like are conditions; "[h]", "[mm]",
+// "[ss]" with any count of letters are elapsed times. "_x" is one space (the width of x); "*x" fills and
+// shows nothing. `spaced_symbol` is the locale's currency symbol written as spacing ("_р_."), one space.
 std::vector<FormatSection> parse_format(std::u16string_view format, std::u16string_view spaced_symbol = {});
+
+// The tokens of a Windows date or time picture ("d MMMM yyyy 'г.'", "h:mm:ss tt"): "M" months, "m"
+// minutes, "H" and "h" hours, "tt" the AM/PM designator, quoted text literal, "g" (the era) nothing.
+std::vector<FormatToken> picture_tokens(std::u16string_view picture);
 
 }  // namespace xls

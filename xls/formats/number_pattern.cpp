@@ -136,7 +136,8 @@ struct Pattern {
     int minimum_integer_digits = 0;  // from the leftmost "0" placeholder on
     int fraction_digits = 0;
     bool exponent = false;
-    bool engineering = false;  // "##0.0E+0": the exponent is a multiple of the integer placeholders
+    // "##0.0E+0", "00.00E+00": with several integer placeholders the exponent is a multiple of them
+    bool engineering = false;
 };
 
 enum class Role { Integer, Fraction, ExponentDigit, Point, Grouping, Scaling, Literal };
@@ -159,7 +160,6 @@ Pattern analyse(const std::vector<FormatToken>& tokens, std::vector<Role>& roles
                 } else {
                     roles[i] = Role::Integer;
                     if (t.symbol == u'0' && first_zero < 0) first_zero = p.integer_digits;
-                    if (t.symbol == u'#') p.engineering = true;
                     ++p.integer_digits;
                 }
                 break;
@@ -196,11 +196,12 @@ Pattern analyse(const std::vector<FormatToken>& tokens, std::vector<Role>& roles
         }
     }
     p.minimum_integer_digits = first_zero < 0 ? 0 : p.integer_digits - first_zero;
+    p.engineering = p.exponent && p.integer_digits > 1;
     return p;
 }
 
-// The mantissa and exponent of a scientific pattern: one leading digit (or as many as the "0"
-// placeholders ask), or an exponent that is a multiple of the integer placeholders for "##0.0E+0".
+// The mantissa and exponent of a scientific pattern: one leading digit, or with several integer
+// placeholders an exponent that is a multiple of their count ("00.00E+00" of 12345 is 01,23E+04).
 std::pair<double, int> scientific(double magnitude, const Pattern& p) {
     if (magnitude == 0 || !std::isfinite(magnitude)) return {0, 0};
     const int integer_places = std::max(p.integer_digits, 1);
@@ -589,7 +590,8 @@ std::u16string render_fraction_section(const std::vector<FormatToken>& tokens, d
         const bool between = !improper && i < numerator_from && whole_at == wholes.size();
         if (blank && (in_fraction || between)) {
             // A whole number leaves the room of the fraction blank; a fixed denominator takes none.
-            if (t.kind == FormatTokenKind::Literal && !(i > bar && !fixed.empty())) {
+            if (i > bar && !fixed.empty()) continue;
+            if (t.kind == FormatTokenKind::Literal) {
                 out.append(t.text.size(), u' ');
             } else if (t.kind == FormatTokenKind::Digit || t.kind == FormatTokenKind::Slash) {
                 out += u' ';

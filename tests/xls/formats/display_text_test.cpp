@@ -62,10 +62,20 @@ TEST(DisplayText, GeneralForm) {
            {number(-0.125), 0, "General", "-0,125"},
            {number(0.1 + 0.2), 0, "", "0,3"},  // 15 significant digits, as a spreadsheet shows
            {number(100), 49, "", "100"},       // text format shows numbers in the general form
-           {number(0.00001), 0, "", "0,00001"},
-           {number(0.000001), 0, "", "1E-6"},
-           {number(1e15), 0, "", "1E15"},
+           // the exponent form from 1E15 and below 1E-4, with its sign and two digits at least
+           {number(0.0001), 0, "", "0,0001"},
+           {number(0.00012345), 0, "", "0,00012345"},
+           {number(0.00009999999999999999), 0, "", "0,0001"},  // 15 digits first, then the form
+           {number(0.00001), 0, "", "1E-05"},
+           {number(1e-9), 0, "", "1E-09"},
+           {number(-1.5e-7), 0, "", "-1,5E-07"},
+           {number(1e-100), 0, "", "1E-100"},
+           {number(1e15), 0, "", "1E+15"},
+           {number(1e16), 0, "", "1E+16"},
+           {number(-1.2345e20), 0, "", "-1,2345E+20"},
+           {number(1e100), 0, "", "1E+100"},
            {number(123456789012345.0), 0, "", "123456789012345"},
+           {number(999999999999999.4), 0, "", "999999999999999"},
            {number(0), 0, "", "0"},
            {Variant::FromInteger(42), 0, "", "42"},
            {Variant::FromCurrency(12345), 0, "", "1,2345"},
@@ -106,6 +116,17 @@ TEST(DisplayText, NumberPatterns) {
            {number(0.00012345), 0, "0.00E+00", "1,23E-04"},
            {number(9.999), 0, "0.00E+00", "1,00E+01"},
            {number(12345), 48, "", "12,3E+3"},
+           // several integer placeholders: the exponent is a multiple of their count
+           {number(1), 0, "00.00E+00", "01,00E+00"},
+           {number(12345), 0, "00.00E+00", "01,23E+04"},
+           {number(-12345), 0, "00.00E+00", "-01,23E+04"},
+           {number(0.00123), 0, "00.00E+00", "12,30E-04"},
+           {number(99.999), 0, "00.00E+00", "01,00E+02"},  // rounding up moves to the next multiple
+           {number(0), 0, "00.00E+00", "00,00E+00"},
+           {number(1234), 0, "000.0E+00", "001,2E+03"},
+           {number(0.5), 0, "000.00E+0", "500,00E-3"},
+           {number(1), 0, "##0.0E+0", "1,0E+0"},
+           {number(555), 0, "#0.0E+00", "5,6E+02"},
            {number(5), 0, "0 \"шт.\"", "5 шт."},
            {number(5), 0, "'#'0", "#5"},
            {number(5), 0, "[Red]0.0", "5,0"},
@@ -124,7 +145,14 @@ TEST(DisplayText, Fractions) {
            {number(0.3333), 13, "", "  1/3 "},
            {number(3.14159), 13, "", "3 14/99"},
            {number(2.5), 0, "# ?/8", "2 4/8"},
-           {number(2.99), 12, "", "3    "}});  // a fraction that rounds up to one carries into the whole
+           {number(2.99), 12, "", "3    "},  // a fraction that rounds up to one carries into the whole
+           // a fixed denominator: a whole number leaves the numerator's room and the bar blank
+           {number(0.999), 0, "0 ?/10", "1   "},
+           {number(-0.999), 0, "0 ?/10", "-1   "},
+           {number(2), 0, "# ?/100", "2   "},
+           {number(3), 0, "0 ?\?/100", "3    "},
+           {number(2.5), 0, "# ?/10", "2 5/10"},
+           {number(0.01), 0, "# ?/3", "0   "}});
 }
 
 TEST(DisplayText, FractionTextChoosesTheSmallestBestDenominator) {
@@ -189,7 +217,81 @@ TEST(DisplayText, Dates) {
            {number(march_15_2023), 0, "dd.mm.yyyy;@", "15.03.2023"},
            {number(1), 14, "", "31.12.1899"},
            {number(61), 14, "", "01.03.1900"},
-           {number(-1.25), 0, "dd.mm.yyyy h:mm", "29.12.1899 6:00"}});
+           {date(-1.25), 0, "dd.mm.yyyy h:mm", "29.12.1899 6:00"}});  // a date value is an OLE date
+}
+
+// A number below zero in a clock format is a point on the time line: day floor(x), time x - floor(x).
+// Elapsed times keep the sign and the size.
+TEST(DisplayText, NegativeSerials) {
+    xls_test::SettingsGuard guard;
+    check({{number(-0.25), 0, "hh:mm", "18:00"},
+           {number(-1.25), 0, "hh:mm", "18:00"},
+           {number(-2.5), 0, "hh:mm", "12:00"},
+           {number(-0.3), 0, "mm:ss", "48:00"},
+           {number(-0.25), 0, "h:mm AM/PM", "6:00 PM"},
+           {number(-0.25), 0, "dd.mm.yyyy hh:mm", "29.12.1899 18:00"},
+           {number(-1.25), 0, "dd.mm.yyyy hh:mm", "28.12.1899 18:00"},
+           {number(-0.25), 0, "dddd", "пятница"},
+           {number(-0.0000001), 0, "dd.mm.yyyy hh:mm:ss", "30.12.1899 00:00:00"},  // rounds up to midnight
+           {number(-0.25), 0, "[h]:mm:ss", "-6:00:00"},
+           {number(-0.3), 0, "[h]:mm", "-7:12"},
+           {number(-0.3), 0, "[mm]:ss", "-432:00"},
+           // the same instants as OLE dates, whose time counts forwards from the day's start
+           {date(-0.25), 0, "hh:mm", "06:00"},
+           {date(-1.75), 0, "dd.mm.yyyy hh:mm", "29.12.1899 18:00"}});
+}
+
+// "[$-F800]" and "[$-F400]" put the user's long date and long time in place of the section's pattern;
+// a tag of another language takes that language's names.
+TEST(DisplayText, LocaleTagsOfDatesAndTimes) {
+    xls_test::SettingsGuard guard;
+    const double march_15_2023 = 45000;                          // Wednesday
+    guard.settings().long_date_pattern = "d MMMM yyyy '\xE3.'";  // "г." in code page 1251
+    guard.settings().long_time_pattern = "H:mm:ss";
+    check({{number(march_15_2023 + 0.75), 0, "[$-F400]h:mm:ss AM/PM", "18:00:00"},
+           {number(march_15_2023 + 0.25), 0, "[$-F400]h:mm:ss AM/PM", "6:00:00"},
+           {number(march_15_2023 + 0.5), 0, "[$-F400]", "12:00:00"},
+           {number(march_15_2023), 0, "[$-F800]dddd, mmmm dd, yyyy", "15 марта 2023 г."},
+           {number(march_15_2023), 0, "[$-F800]", "15 марта 2023 г."},
+           {number(-5), 0, "[$-F800]dddd;[$-F400]", "0:00:00"},  // each section its own tag
+           {number(march_15_2023), 0, "[$-409]mmmm d, yyyy", "March 15, 2023"},
+           {number(march_15_2023), 0, "[$-409]dddd, mmmm d, yyyy", "Wednesday, March 15, 2023"},
+           {number(march_15_2023), 0, "[$-409]ddd mmm", "Wed Mar"},
+           {number(march_15_2023), 0, "[$-409]mmmmm", "M"},
+           {number(march_15_2023), 0, "[$-809]d mmmm yyyy", "15 March 2023"},  // no genitive in English
+           {number(march_15_2023), 0, "[$-10409]mmmm", "March"},
+           {number(march_15_2023 + 0.75), 0, "[$-409]h:mm AM/PM", "6:00 PM"},
+           {number(march_15_2023), 0, "[$-419]mmmm", "Март"},
+           {number(march_15_2023), 0, "[$-FC19]dd mmmm yyyy", "15 марта 2023"},
+           {number(march_15_2023), 0, "[$-407]mmmm", "Март"},  // languages without names of ours: the user's
+           {number(5), 0, "[$$-409]#,##0.00", "$5,00"}});
+    // The patterns are the user's settings of the moment.
+    guard.settings().long_date_pattern = "dddd, MMMM d, yyyy";
+    guard.settings().long_time_pattern = "h:mm:ss tt";
+    check({{number(march_15_2023 + 0.75), 0, "[$-F400]h:mm", "6:00:00 PM"},
+           {number(march_15_2023), 0, "[$-F800]", "среда, марта 15, 2023"},
+           {number(march_15_2023), 0, "[$-409][$-F800]", "Wednesday, March 15, 2023"}});
+    EXPECT_EQ(xls::ClassifyFormat(u"[$-F400]"), xls::FormatClass::Date);
+}
+
+// A format of one text section is for strings; a number in it shows in General without its literals.
+TEST(DisplayText, NumbersInATextFormat) {
+    xls_test::SettingsGuard guard;
+    check({{number(7.25), 0, "@\" шт.\"", "7,25"},
+           {number(-7.25), 0, "@\" шт.\"", "-7,25"},
+           {number(0), 0, "\"Итог: \"@", "0"},
+           {number(7.25), 0, "@@", "7,25"},
+           {number(12345678.5), 0, "\"a\"@\"b\"", "12345678,5"},
+           {number(3), 0, "[Red]@", "3"},
+           {number(1e-9), 0, "@", "1E-09"},
+           // a number that falls to a text section shows in the first section, with its sign
+           {number(-5), 0, "0;@", "-5"},
+           {number(-5.5), 0, "0;@\" шт.\"", "-6"},
+           {number(0), 0, "0.0;-0.0;\"z\"@", "0,0"},
+           {number(-5), 0, "General;@", "-5"},
+           {number(-5), 0, "@;@", "-5"},
+           {Variant::FromOleStr(u"abc"), 0, "@\" шт.\"", "abc шт."},
+           {Variant::FromOleStr(u"ab"), 0, "@@", "abab"}});
 }
 
 TEST(DisplayText, DateSectionsOfSpacingFillAndEscapes) {
@@ -350,7 +452,7 @@ TEST(DisplayText, AgreesWithASpreadsheet) {
            {number(1.0 / 86400 * 59.6), 0, "h:mm", "0:01"},
            {number(1.0 / 86400 * 59.6), 0, "mm:ss.0", "00:59,6"},
            {number(44927.999999), 0, "dd.mm.yyyy", "02.01.2023"},
-           {number(-1.9999999999), 0, "dd.mm.yyyy hh:mm", "30.12.1899 00:00"},
+           {number(-1.9999999999), 0, "dd.mm.yyyy hh:mm", "28.12.1899 00:00"},
            // month names as the locale has them, the genitive after a day
            {number(45000), 0, "d mmmm yyyy", "15 марта 2023"},
            {number(45000), 0, "mmmm yyyy", "Март 2023"},
@@ -363,11 +465,17 @@ TEST(DisplayText, AgreesWithASpreadsheet) {
 // refused with the integer-conversion error, and nothing else escapes.
 TEST(DisplayText, EveryFormatGivesATextOrTheConversionError) {
     xls_test::SettingsGuard guard;
-    const std::vector<std::u16string> pieces = {
-        u"0",     u"#",   u"?", u".",    u",", u"%",  u"E+",         u"e-",    u"/",    u"@",         u";",
-        u"\"x\"", u"\\",  u"_", u"*",    u"[", u"]",  u"[$₽-419]", u"[Red]", u"[<0]", u"[>=1e300]", u"[h]",
-        u"[mmm]", u"[s]", u"y", u"mmmm", u"d", u"hh", u"ss",         u"AM/PM", u"A/P",  u"General",   u" ",
-        u"(",     u")",   u"-", u"8",    u"h", u"'",  u"[$-419]"};
+    const std::vector<std::u16string> pieces = {u"0",         u"#",          u"?",       u".",
+                                                u",",         u"%",          u"E+",      u"e-",
+                                                u"/",         u"@",          u";",       u"\"x\"",
+                                                u"\\",        u"_",          u"*",       u"[",
+                                                u"]",         u"[$₽-419]", u"[Red]",   u"[<0]",
+                                                u"[>=1e300]", u"[h]",        u"[mmm]",   u"[s]",
+                                                u"y",         u"mmmm",       u"d",       u"hh",
+                                                u"ss",        u"AM/PM",      u"A/P",     u"General",
+                                                u" ",         u"(",          u")",       u"-",
+                                                u"8",         u"h",          u"'",       u"[$-419]",
+                                                u"[$-F800]",  u"[$-F400]",   u"[$-409]", u"[$-FFFFFFFFF]"};
     const std::vector<double> values = {0,
                                         -0.5,
                                         1e-300,
