@@ -3,6 +3,8 @@
 #include "host/estimate_json.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <system_error>
 
 #include "platform/code_page.hpp"
 
@@ -238,6 +241,13 @@ private:
                                     platform::utf8_to_utf16(value.get<std::string>()));
     }
 
+    // A JSON text as UTF-16, every character kept: the texts of the estimate's rows and requisites, which
+    // the host hands out as BSTRs.
+    std::u16string wide_text_of(const json& value, const std::string& where) const {
+        if (!value.is_string()) fail(where, "expected a text, found " + type_name_of(value));
+        return platform::utf8_to_utf16(value.get<std::string>());
+    }
+
     // A text, or a number written as its decimal text (years and act numbers come either way).
     std::string text_or_integer(const json& value, const std::string& where) const {
         if (value.is_number_integer()) {
@@ -339,7 +349,7 @@ private:
             const HostColumn& definition = table.Columns(part)[static_cast<std::size_t>(column)];
             xls::Variant stored;
             if (definition.type == 0) {
-                stored = xls::Variant::FromString(text_of(value, at));
+                stored = xls::Variant::FromOleStr(wide_text_of(value, at));
             } else if (value.is_number()) {
                 stored = xls::Variant::FromDouble(value.get<double>());
             } else if (value.is_string()) {
@@ -364,7 +374,7 @@ private:
                 section_level = integer_of(member(row, where, "level"), where + ".level", 1, 100);
                 HostRow& added = table.AddRow(estimate::kRowSection, section_level);
                 added.values[0] =
-                    xls::Variant::FromString(text_of(member(row, where, "caption"), where + ".caption"));
+                    xls::Variant::FromOleStr(wide_text_of(member(row, where, "caption"), where + ".caption"));
             } else if (kind == "position" || kind == "result") {
                 allow_keys(row, where, {"kind", "level", "fields"});
                 const int level = row.contains("level") ? integer_of(row["level"], where + ".level", 0, 100)
@@ -397,8 +407,9 @@ private:
             xls::Variant::FromString(text_or_integer(member(act, where, "year"), where + ".year"));
         entry.values[1] = xls::Variant::FromString(text_of(member(act, where, "month"), where + ".month"));
         entry.values[2] = xls::Variant::FromString(text_or_integer(member(act, where, "id"), where + ".id"));
-        entry.values[3] =
-            xls::Variant::FromString(act.contains("period") ? text_of(act["period"], where + ".period") : "");
+        entry.values[3] = act.contains("period")
+                              ? xls::Variant::FromOleStr(wide_text_of(act["period"], where + ".period"))
+                              : xls::Variant::FromString("");
 
         auto table = make_estimate_table(number);
         for (int part = 0; part < 2; ++part) {
@@ -444,7 +455,7 @@ private:
             HostRow& row = table.AddRow(estimate::kRowPosition, 0);
             row.values[0] = xls::Variant::FromString(text_of(member(value[i], where, "id"), where + ".id"));
             row.values[1] =
-                xls::Variant::FromString(text_of(member(value[i], where, "value"), where + ".value"));
+                xls::Variant::FromOleStr(wide_text_of(member(value[i], where, "value"), where + ".value"));
         }
     }
 
@@ -470,8 +481,19 @@ SimulatedEstimate ParseEstimate(std::string_view json_text, std::string_view sou
 }
 
 SimulatedEstimate LoadEstimateFile(const std::string& native_file) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(native_file, error);
+    if (error) throw EEstimateFileError(native_file + ": the file cannot be opened: " + error.message());
+    if (std::filesystem::is_directory(status))
+        throw EEstimateFileError(native_file + ": is a folder, not an estimate file");
     std::ifstream file(native_file, std::ios::binary);
-    if (!file) throw EEstimateFileError(native_file + ": the file cannot be opened");
+    if (!file) {
+        // The stream does not say why; the system's reason is asked once more.
+        const int reason = errno;
+        throw EEstimateFileError(
+            native_file + ": the file cannot be opened" +
+            (reason != 0 ? ": " + std::generic_category().message(reason) : std::string()));
+    }
     std::ostringstream text;
     text << file.rdbuf();
     const std::size_t slash = native_file.find_last_of('/');
