@@ -417,9 +417,10 @@ class ExportTest(unittest.TestCase):
         self.assertIn("ЖУРНАЛ УЧЕТА ВЫПОЛНЕННЫХ РАБОТ", texts[0])
         self.assertIn("Составил", texts[0])
         self.assertIn("Инженер-сметчик Петрова А.В.", texts[0])
-        # The requisites sheet is hidden and not printed. The form is fitted to two pages across, and the
-        # sample's rows go on one page down.
-        self.assertEqual(pages, 1 + 2)
+        # The requisites sheet is hidden and not printed. The form is fitted to two pages across; the
+        # sample's rows, their names wrapped within the template's width of the names column, go on two
+        # pages down.
+        self.assertEqual(pages, 1 + 2 * 2)
         for number, text in enumerate(texts[1:], start=2):
             with self.subTest(page=number):
                 # The heading rows with the title columns (the number columns), and the page's header and
@@ -456,8 +457,10 @@ class ExportTest(unittest.TestCase):
         estimate = dict(estimate, file_name="/proc/Объект.est")
         temporary = os.path.join(self.folder, "tmp")
         os.mkdir(temporary)
-        workbook, _ = self.export(estimate, "--act", "2", env_extra={"TMP": temporary})
+        workbook, output = self.export(estimate, "--act", "2", env_extra={"TMP": temporary})
         self.assertEqual(os.path.dirname(workbook), temporary)
+        # The command says so rather than leaving the user to look for the workbook.
+        self.assertIn("The folder /proc/ cannot be written: the workbook went to the temporary folder\n", output)
         self.assertRegex(os.path.basename(workbook), r"^bxl[0-9A-F]{4}1\.xls$")
         self.check_ks6(workbook, estimate, "2", "ВСЕГО")
 
