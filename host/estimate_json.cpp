@@ -198,6 +198,7 @@ public:
         const std::string file_name = resolve(text_of(member(root, "", "file_name"), "file_name"));
         estimate.document =
             std::make_shared<HostDocument>(file_name, main, std::move(acts), table_list, requisites);
+        estimate.lost_characters = std::move(lost_);
         return estimate;
     }
 
@@ -237,8 +238,23 @@ private:
     // A JSON text (UTF-8) as a byte string in the system's code page.
     std::string text_of(const json& value, const std::string& where) const {
         if (!value.is_string()) fail(where, "expected a text, found " + type_name_of(value));
-        return platform::from_utf16(platform::ansi_code_page(),
-                                    platform::utf8_to_utf16(value.get<std::string>()));
+        const std::u16string wide = platform::utf8_to_utf16(value.get<std::string>());
+        std::string bytes = platform::from_utf16(platform::ansi_code_page(), wide);
+        // What the code page lacks is named once per field.
+        const std::u16string back = platform::to_utf16(platform::ansi_code_page(), bytes);
+        if (back != wide) {
+            std::u16string lost;
+            for (std::size_t i = 0; i < wide.size(); ++i) {
+                const char16_t c = wide[i];
+                const std::string one =
+                    platform::from_utf16(platform::ansi_code_page(), std::u16string(1, c));
+                if (platform::to_utf16(platform::ansi_code_page(), one) != std::u16string(1, c) &&
+                    lost.find(c) == std::u16string::npos)
+                    lost += c;
+            }
+            lost_.push_back(where + ": " + platform::utf16_to_utf8(lost));
+        }
+        return bytes;
     }
 
     // A JSON text as UTF-16, every character kept: the texts of the estimate's rows and requisites, which
@@ -461,6 +477,8 @@ private:
 
     std::string source_;
     std::string folder_;
+    // Filled while the texts are read; the reading is otherwise free of state.
+    mutable std::vector<std::string> lost_;
 };
 
 }  // namespace

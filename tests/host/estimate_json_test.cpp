@@ -208,6 +208,21 @@ TEST(EstimateJson, TextsKeepCharactersTheCodePageLacks) {
     const auto requisites = e.document->RequisitesTable()->Cursor();
     requisites->GoTo(0);
     EXPECT_EQ(requisites->FieldText("VALUE"), xls::Variant::FromOleStr(u"1000 м³"));
+    EXPECT_TRUE(e.lost_characters.empty());
+}
+
+TEST(EstimateJson, FieldsInTheCodePageNameTheCharactersTheyLost) {
+    const host::SimulatedEstimate e = host::ParseEstimate(
+        R"({"file_name": "Труба Ø57.est", "environment": {"server_computer": "S", "books_path": "b"},
+            "main_table": {"rows": []},
+            "acts": [{"id": "1×2×", "year": 2024, "month": "май", "rows": []}],
+            "requisites": [{"id": "Объём м³ ≤", "value": "м³"}]})",
+        "t.json", "");
+    EXPECT_EQ(e.lost_characters,
+              (std::vector<std::string>{"acts[0].id: ×", "requisites[0].id: ³≤", "file_name: Ø"}));
+    const auto requisites = e.document->RequisitesTable()->Cursor();
+    requisites->GoTo(0);
+    EXPECT_EQ(requisites->FieldText("ID").ToText(), cp("Объём м? ?"));
 }
 
 TEST(EstimateJson, BundledSampleLoads) {

@@ -518,8 +518,11 @@ class ExportTest(unittest.TestCase):
         fields.update({"NAME": name, "ED": "м³", "CYP": "ФЕР×1", "CYPNOTE": "≤"})
         estimate["main_table"]["rows"][1]["fields"]["CAPTION"] = "Итого Ø {*скрыто*}≤ ×"
         estimate["acts"][0]["period"] = "декабрь ×"
-        estimate["requisites"] = [{"id": "Объект", "value": "Труба Ø57, 1000 м³"}]
-        workbook, _ = self.export(estimate, "--act", "A")
+        estimate["requisites"] = [{"id": "Объект", "value": "Труба Ø57, 1000 м³"}, {"id": "Отметка ≤", "value": "1"}]
+        workbook, output = self.export(estimate, "--act", "A")
+        # A requisite's identifier stays in the code page (it becomes a defined name): the command says what
+        # it lost.
+        self.assertIn('Characters the code page lacks became "?" in:\n  requisites[1].id: ≤\n', output)
         book = self.check_ks6(workbook, estimate, "A", "ВСЕГО")
         sheet = book.sheet_by_name("КС-6")
         self.assertEqual(sheet.cell_value(4, 4), "м³")

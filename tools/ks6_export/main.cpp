@@ -174,6 +174,12 @@ int run(int argc, char** argv) {
         std::cerr << xls::message_with_causes(e, "\n  caused by: ") << "\n";
         return 1;
     }
+    // Names, numbers and paths stay in the code page, as the real host keeps them: the user learns which
+    // lost characters.
+    if (!estimate.lost_characters.empty()) {
+        std::cout << "Characters the code page lacks became \"?\" in:\n";
+        for (const std::string& field : estimate.lost_characters) std::cout << "  " << field << "\n";
+    }
     // The plug-in saves beside the document: --out moves the document's file into that folder.
     if (out) {
         const std::string document = estimate.document->FileNameText();
