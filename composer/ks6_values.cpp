@@ -1,7 +1,9 @@
 // Caption tags and unit cost of the KS-6 sheet.
 #include "composer/ks6_values.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace composer {
 namespace {
@@ -43,6 +45,38 @@ xls::Variant unit_cost(const xls::Variant& volume, const xls::Variant& cost) {
                                  "' is not a valid currency value");
     }
     return xls::Variant::FromCurrency(std::llround(quotient * 10000.0));
+}
+
+std::string money_text(const xls::Variant& value) {
+    double number = 0.0;
+    bool numeric = value.IsNumeric();
+    if (numeric) {
+        number = value.ToNumber();
+    } else if (value.IsText() && !value.ToText().empty()) {
+        try {
+            number = value.ToNumber();
+            numeric = true;
+        } catch (const xls::EVariantError&) {
+            numeric = false;  // a text that reads as no number is shown as it is
+        }
+    }
+    if (!numeric || !std::isfinite(number)) {
+        std::string text = value.ToText();
+        std::replace(text.begin(), text.end(), '.', ',');
+        return text;
+    }
+    char digits[400];
+    std::snprintf(digits, sizeof digits, "%.2f", std::fabs(number));
+    const std::string fixed = digits;
+    const std::size_t point = fixed.find('.');
+    const std::string whole = fixed.substr(0, point);
+    std::string grouped;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ' ';
+        grouped += whole[i];
+    }
+    const bool negative = number < 0 && fixed.find_first_not_of("0.") != std::string::npos;
+    return (negative ? "-" : "") + grouped + "," + fixed.substr(point + 1);
 }
 
 }  // namespace composer

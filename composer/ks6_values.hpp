@@ -18,4 +18,9 @@ std::string remove_caption_tags(std::string_view caption);
 // beyond the currency range raises EVariantError "'<quotient>' is not a valid currency value".
 xls::Variant unit_cost(const xls::Variant& volume, const xls::Variant& cost);
 
+// The estimate's cost as money reads: two decimals after a comma and the thousands set apart by blanks
+// ("272 260,50", "-1 966,37"). A value that is no number (an empty one, a text that reads as none) is
+// shown as the host gives it, with "," for ".".
+std::string money_text(const xls::Variant& value);
+
 }  // namespace composer

@@ -9,6 +9,7 @@
 #include "composer/output_file_name.hpp"
 #include "estimate/ansi_text.hpp"
 #include "estimate/months.hpp"
+#include "xls/basics/code_page.hpp"
 #include "xls/model/format_settings.hpp"
 #include "xls/model/size_units.hpp"
 
@@ -25,6 +26,8 @@ constexpr std::int32_t kFirstMonthColumn = 8;  // three per month: volume, cost,
 constexpr std::int32_t kYearVolumeColumn = 44;
 constexpr std::int32_t kResultCaptionColumn = 2;
 constexpr std::int32_t kMaxAutoFitWidth = 10000;
+// The heading's last row numbers the form's columns 1 to 48.
+constexpr std::int32_t kColumnNumberRow = 3;
 
 // The largest magnitude a spreadsheet shows (Excel's limit); a larger number would print as an error or
 // not at all.
@@ -110,12 +113,83 @@ std::int32_t text_lines(const xls::TVirtualFontTable& fonts, std::u16string_view
     return lines;
 }
 
+// A cell's value as the user reads it (code page bytes), cut to a few words.
+std::string cell_text(const xls::TSheet& sheet, std::int32_t row, std::int32_t column) {
+    const xls::TCell* cell = sheet.Cells().Find(row, column);
+    if (cell == nullptr) return {};
+    std::u16string text = cell->DisplayText();
+    if (text.size() > 40) text = text.substr(0, 40) + u"...";
+    return xls::from_utf16(text);
+}
+
+// Whether the row holds the numbers 1 to 48 in columns A to AV, as texts or as numbers.
+bool holds_column_numbers(const xls::TSheet& sheet, std::int32_t row) {
+    for (std::int32_t column = 0; column <= kKS6LastColumn; ++column) {
+        const xls::TCell* cell = sheet.Cells().Find(row, column);
+        if (cell == nullptr) return false;
+        const xls::Variant value = cell->Value();
+        const double wanted = column + 1;
+        if (value.IsNumeric()) {
+            if (value.ToNumber() != wanted) return false;
+        } else if (value.IsText()) {
+            std::string text = value.ToText();
+            const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+            while (!text.empty() && blank(text.back())) text.pop_back();
+            while (!text.empty() && blank(text.front())) text.erase(text.begin());
+            if (text != std::to_string(column + 1)) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Texts the host gives as UTF-16 stay so, with every character they have; byte strings stay in the
+// code page.
+bool wide(const xls::Variant& value) {
+    return value.Type() == xls::VarType::OleStr;
+}
+
+std::u16string wide_text(const xls::Variant& value) {
+    return wide(value) ? value.OleStrValue() : xls::to_utf16(value.ToText());
+}
+
+// Two fields with a blank between them (the code and the note of a position).
+xls::Variant joined_text(const xls::Variant& first, const xls::Variant& second) {
+    if (wide(first) || wide(second))
+        return xls::Variant::FromOleStr(wide_text(first) + u" " + wide_text(second));
+    return xls::Variant::FromString(first.ToText() + " " + second.ToText());
+}
+
+xls::Variant caption_without_tags(const xls::Variant& caption) {
+    if (!wide(caption)) return xls::Variant::FromString(remove_caption_tags(caption.ToText()));
+    // The marks are ASCII: removing them from the UTF-16 text is the same removal.
+    std::u16string text = caption.OleStrValue();
+    for (;;) {
+        const std::size_t open = text.find(u"{*");
+        if (open == std::u16string::npos) break;
+        const std::size_t close = text.find(u"*}", open + 2);
+        if (close == std::u16string::npos) break;
+        text.erase(open, close + 2 - open);
+    }
+    return xls::Variant::FromOleStr(std::move(text));
+}
+
 xls::Variant stored_value(const xls::TSheet& sheet, std::int32_t row, std::int32_t column) {
     const xls::TCell* cell = sheet.Cells().Find(row, column);
     return cell == nullptr ? xls::Variant() : cell->Value();
 }
 
 }  // namespace
+
+void CheckKS6RowCount(std::int64_t rows) {
+    const std::int64_t limit = kSheetRows - TLargeKS6ToExcel::kFirstGeneratedRow;
+    if (rows <= limit) return;
+    throw ETooManyRows("The estimate has " + std::to_string(rows) + " rows; a KS-6 sheet takes at most " +
+                       std::to_string(limit) + " (a sheet holds " + std::to_string(kSheetRows) +
+                       " rows, and the template's heading and example rows take " +
+                       std::to_string(TLargeKS6ToExcel::kFirstGeneratedRow) + ")");
+}
 
 TLargeKS6ToExcel::TLargeKS6ToExcel() : totals_kind_(ansi_text("ВСЕГО")) {
     required_sheets_ = {ansi_text(kRequisitesSheetUtf8), ansi_text(kTitleSheetUtf8),
@@ -135,6 +209,29 @@ void TLargeKS6ToExcel::PageDone() {
 bool TLargeKS6ToExcel::CheckTemplate() {
     if (!TPrnFormToExcelFile::CheckTemplate()) return false;
     xls::TSheet* sheet = SheetByName(ansi_text(kKS6SheetUtf8));
+    // The export takes the example rows by their place under the heading; the heading's last row, the
+    // column numbers 1-48, shows that they are still there. Anything else would build a sheet of the
+    // wrong rows' formats over the heading.
+    if (!holds_column_numbers(*sheet, kColumnNumberRow)) {
+        std::string fault = ansi_text("Лист \"КС-6\": ");
+        std::int32_t found = -1;
+        for (std::int32_t row = 0; row <= kLastExampleRow + 8 && found < 0; ++row) {
+            if (holds_column_numbers(*sheet, row)) found = row;
+        }
+        if (found >= 0) {
+            fault += ansi_text("номера столбцов 1-48 стоят в строке ") + std::to_string(found + 1) +
+                     ansi_text(", а должны стоять в строке ") + std::to_string(kColumnNumberRow + 1) +
+                     ansi_text(": над ними ") +
+                     ansi_text(found > kColumnNumberRow ? "вставлены строки" : "удалены строки") +
+                     ansi_text(", и строки-образцы 5-20 сдвинуты.");
+        } else {
+            fault += ansi_text("в строке ") + std::to_string(kColumnNumberRow + 1) +
+                     ansi_text(" нет номеров столбцов 1-48 (в ячейке A") +
+                     std::to_string(kColumnNumberRow + 1) + ": \"" + cell_text(*sheet, kColumnNumberRow, 0) +
+                     ansi_text("\"): шапка и строки-образцы 5-20 не на своих местах.");
+        }
+        return RefuseTemplate(std::string(1, '\r') + fault);
+    }
     for (std::size_t i = 0; i < template_widths_.size(); ++i) {
         // A column without a record has the default width.
         template_widths_[i] = sheet->Columns().Item(static_cast<std::int64_t>(i)).SizePx();
@@ -157,6 +254,7 @@ const TLargeKS6ToExcel::ExampleRow& TLargeKS6ToExcel::example(xls::TSheet& sheet
         const xls::TCell& cell = sheet.Cells().Cell(row, column);
         example.xf[static_cast<std::size_t>(column)] = cell.XFIndex();
         const bool merged = cell.ExtraFlag();
+        example.wraps[static_cast<std::size_t>(column)] = !merged && cell.WrapText();
         if (merged && run_start < 0) run_start = column;
         if (!merged && run_start >= 0) {
             example.merged_runs.emplace_back(run_start, column - 1);
@@ -223,12 +321,12 @@ void TLargeKS6ToExcel::write_position(xls::TSheet& sheet, estimate::IDataCursor&
     write(kNumberColumn, xls::Variant::FromString(std::to_string(number)));
     write(1, cursor.FieldValue("NUMBER"));
     write(2, cursor.FieldValue("NAME"));
-    write(3, xls::Variant::FromString(cursor.FieldValue("CYP").ToText() + " " +
-                                      cursor.FieldValue("CYPNOTE").ToText()));
+    write(3, joined_text(cursor.FieldValue("CYP"), cursor.FieldValue("CYPNOTE")));
     write(4, cursor.FieldValue("ED"));
     write(5, cursor.FieldValue("VOLUME"));
     write(kCostColumn, cursor.FieldValue(fields_.cost));
-    write(kUnitCostColumn, unit_cost(held(5), held(kCostColumn)));
+    // Column 6 keeps its heading and format when the unit-cost switch is off; it only stays empty.
+    if (show_unit_cost_) write(kUnitCostColumn, unit_cost(held(5), held(kCostColumn)));
     for (std::size_t i = 0; i < fields_.months.size(); ++i)
         write(kFirstMonthColumn + static_cast<std::int32_t>(i), cursor.FieldValue(fields_.months[i]));
     write(kYearVolumeColumn, cursor.FieldValue("YEARVOLUME"));
@@ -246,12 +344,15 @@ void TLargeKS6ToExcel::write_result(xls::TSheet& sheet, estimate::IDataCursor& c
     const std::uint32_t row_format = sheet.Rows().Item(source).XFIndex();
     sheet.Rows().Item(target).SetXFIndex(row_format);
     copy_example_row(sheet, source, target);
-    put(sheet, target, kResultCaptionColumn,
-        xls::Variant::FromString(remove_caption_tags(cursor.FieldValue("CAPTION").ToText())));
+    put(sheet, target, kResultCaptionColumn, caption_without_tags(cursor.FieldValue("CAPTION")));
     put(sheet, target, kCostColumn, cursor.FieldValue("RESULT"));
+    // A result line's amounts are costs: each month's under the month's cost, the year's under the
+    // year's cost, the amount of all acts under the cost since the start of the works.
     for (int m = 0; m < 12; ++m) {
-        put(sheet, target, 10 + 3 * m, cursor.FieldValue(fields_.month_results[static_cast<std::size_t>(m)]));
+        put(sheet, target, kFirstMonthColumn + 1 + 3 * m,
+            cursor.FieldValue(fields_.month_results[static_cast<std::size_t>(m)]));
     }
+    put(sheet, target, kYearVolumeColumn + 1, cursor.FieldValue("YEARRESULT"));
     put(sheet, target, kKS6LastColumn, cursor.FieldValue("ALLRESULT"));
 }
 
@@ -261,6 +362,8 @@ void TLargeKS6ToExcel::BuildPage() {
         AppendError("ActiveSheetByPageNumCurrent = nil");
         return;
     }
+    // Counted before anything is built: a table the sheet cannot hold is refused at once.
+    CheckKS6RowCount(result_table_->RowCount());
     examples_ = {};
     generated_examples_.clear();
     fields_ = field_names();
@@ -315,9 +418,17 @@ void TLargeKS6ToExcel::BuildPage() {
 
     xls::TColumns& columns = sheet->Columns();
     columns.AutoFitColumns(0, kKS6LastColumn, kMaxAutoFitWidth, 0, 65535);
+    // A column whose example cells wrap their texts keeps the template's width: its rows grow to their
+    // lines instead (below), so that a long name neither widens the form nor is cut in print.
+    std::array<bool, kKS6LastColumn + 1> wrapped{};
+    for (const ExampleRow& example : examples_) {
+        if (!example.read) continue;
+        for (std::size_t c = 0; c < wrapped.size(); ++c) wrapped[c] = wrapped[c] || example.wraps[c];
+    }
     for (std::size_t i = 0; i < template_widths_.size(); ++i) {
         xls::TColumn& column = columns.Item(static_cast<std::int64_t>(i));
-        if (column.SizePx() < template_widths_[i]) column.SetWidthPx(template_widths_[i]);
+        if (column.SizePx() < template_widths_[i] || (wrapped[i] && column.SizePx() != template_widths_[i]))
+            column.SetWidthPx(template_widths_[i]);
     }
     fit_row_heights(*sheet);
     // Everything right of the form goes, whatever column records the template had there. The deletion

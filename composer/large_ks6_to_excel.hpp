@@ -27,6 +27,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An estimate of more rows than the sheet "КС-6" takes.
+class ETooManyRows : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The most table rows the sheet takes: a sheet holds 65536 rows, and the generated rows start under the
+// template's heading and example rows.
+inline constexpr std::int64_t kSheetRows = 65536;
+
+// Raises ETooManyRows, with the count and the limit, when a table of that many rows does not fit the
+// sheet. The export command asks it of the estimate before anything is collected.
+void CheckKS6RowCount(std::int64_t rows);
+
 class TLargeKS6ToExcel : public TPrnFormToExcelFile {
 public:
     // Example rows of the template's sheet "КС-6".
@@ -67,6 +81,8 @@ private:
         bool read = false;
         std::int32_t height_px = 0;
         std::array<std::uint32_t, kKS6LastColumn + 1> xf{};
+        // Columns whose cell wraps its text on its own (not as part of a merged area).
+        std::array<bool, kKS6LastColumn + 1> wraps{};
         std::vector<std::pair<std::int32_t, std::int32_t>> merged_runs;
     };
 

@@ -3,9 +3,11 @@
 #include <optional>
 
 #include "composer/contract_text.hpp"
+#include "composer/ks6_values.hpp"
 #include "composer/prn_form_to_excel_file.hpp"
 #include "composer/title_formula.hpp"
 #include "estimate/ansi_text.hpp"
+#include "platform/code_page.hpp"
 #include "xls/basics/code_page.hpp"
 #include "xls/model/defined_name.hpp"
 
@@ -55,26 +57,29 @@ void TPrnFormToExcelFile::fill_requisites() {
     if (sheet == nullptr) return;
     sheet->Visible = false;
 
-    const auto put_named = [&](std::int32_t row, std::string_view label_utf8, std::string value,
-                               std::string_view name_utf8) {
+    const auto put_named_value = [&](std::int32_t row, std::string_view label_utf8, xls::Variant value,
+                                     std::string_view name_utf8) {
         put_text(*sheet, row, 0, ansi_text(label_utf8));
-        put_text(*sheet, row, 1, std::move(value));
+        // An act field is a text: a host value that is not one is shown as its text.
+        if (!value.IsText()) value = xls::Variant::FromString(value.ToText());
+        sheet->Cells().Cell(row, 1).SetValue(value);
         DefineName(ansi_text(name_utf8), sheet_name, row, 1);
     };
+    const auto put_named = [&](std::int32_t row, std::string_view label_utf8, std::string value,
+                               std::string_view name_utf8) {
+        put_named_value(row, label_utf8, xls::Variant::FromString(std::move(value)), name_utf8);
+    };
     put_text(*sheet, 0, 0, "");
-    put_named(1, "Акт №", act_number_, "Акт№");
-    put_named(2, "Акт, месяц", act_month_, "АктМесяц");
-    put_named(3, "Акт, год", act_year_, "АктГод");
-    put_named(4, "Акт, период", act_period_, "АктПериод");
+    put_named_value(1, "Акт №", act_values_[0], "Акт№");
+    put_named_value(2, "Акт, месяц", act_values_[1], "АктМесяц");
+    put_named_value(3, "Акт, год", act_values_[2], "АктГод");
+    put_named_value(4, "Акт, период", act_values_[3], "АктПериод");
 
     const std::shared_ptr<estimate::IQuarnOLETable> main =
         document_->TableAt(document_->TableIndex("MAIN_TABLE"));
     const int precision = main->Precision(1, main->ColumnIndex("RESULT", 1));
-    std::string cost = main->Evaluate("=LAST(RESULT)", precision).ToText();
-    for (char& c : cost) {
-        if (c == '.') c = ',';
-    }
-    put_named(9, "Сметная (договорная) стоимость", cost, "СметСтоимость");
+    put_named(9, "Сметная (договорная) стоимость", money_text(main->Evaluate("=LAST(RESULT)", precision)),
+              "СметСтоимость");
 
     std::optional<std::string> contract;
     const std::int32_t rows = requisites_table_->RowCount();
@@ -103,13 +108,15 @@ void TPrnFormToExcelFile::fill_title() {
     xls::TSheet* title = SheetByName(ansi_text(kTitleSheetUtf8));
     if (title == nullptr) return;
     const xls::TSheet* requisites = SheetByName(ansi_text(kRequisitesSheetUtf8));
+    // The title's texts are joined in UTF-8, so that a requisite keeps every character it has (the
+    // formula's marks are ASCII, which UTF-8 keeps as they are); the cell then holds UTF-16.
     const RequisiteLookup lookup = [requisites](std::string_view name) -> std::optional<std::string> {
         if (requisites == nullptr) return std::nullopt;
-        const xls::TRange* range = requisites->Ranges().Find(xls::to_utf16(name));
+        const xls::TRange* range = requisites->Ranges().Find(platform::utf8_to_utf16(name));
         if (range == nullptr || range->Count() == 0) return std::nullopt;
         const xls::TRangeRect& rect = range->Rect(0);
         const xls::TCell* cell = requisites->Cells().Find(rect.FirstRow, rect.FirstCol);
-        return cell == nullptr ? std::string() : xls::from_utf16(cell->DisplayText());
+        return cell == nullptr ? std::string() : platform::utf16_to_utf8(cell->DisplayText());
     };
     const std::optional<xls::TRangeRect> used = title->UsedRange();
     if (!used) return;
@@ -119,9 +126,10 @@ void TPrnFormToExcelFile::fill_title() {
             if (cell == nullptr) continue;
             const std::string formula = cell->Formula();
             if (formula.empty()) continue;
-            const std::string text = title_formula_text(formula, lookup);
+            const std::string text =
+                title_formula_text(platform::utf16_to_utf8(xls::to_utf16(formula)), lookup);
             cell->SetFormula("");
-            cell->SetValue(xls::Variant::FromString(text));
+            cell->SetValue(xls::Variant::FromOleStr(platform::utf8_to_utf16(text)));
         }
     }
 }

@@ -46,10 +46,13 @@ void TPrnFormToExcelFile::SetContext(std::shared_ptr<estimate::IEstDocument> doc
     document_name_ = document_->FileName().ToText();
     const std::shared_ptr<estimate::IDataCursor> cursor = document_->TableList()->Cursor();
     cursor->GoTo(act_row_);
-    act_number_ = cursor->FieldText("ID").ToText();
-    act_month_ = cursor->FieldText("MON").ToText();
-    act_year_ = cursor->FieldText("YEAR").ToText();
-    act_period_ = cursor->FieldText("PER").ToText();
+    // The requisites sheet shows the texts as the host gives them (a BSTR keeps every character).
+    act_values_ = {cursor->FieldText("ID"), cursor->FieldText("MON"), cursor->FieldText("YEAR"),
+                   cursor->FieldText("PER")};
+    act_number_ = act_values_[0].ToText();
+    act_month_ = act_values_[1].ToText();
+    act_year_ = act_values_[2].ToText();
+    act_period_ = act_values_[3].ToText();
 }
 
 std::string TPrnFormToExcelFile::template_error_heading() const {
@@ -91,8 +94,13 @@ bool TPrnFormToExcelFile::CheckTemplate() {
         }
     }
     if (!failed) return true;
-    error_text_ = template_error_heading() + ansi_text("Неправильно задан шаблон. ") + kCR + faults + kCR +
-                  kCR + ansi_text(". Выберете правильный шаблон или переустановите \"PlugIn\".");
+    return RefuseTemplate(faults);
+}
+
+bool TPrnFormToExcelFile::RefuseTemplate(std::string_view faults) {
+    error_text_ = template_error_heading() + ansi_text("Неправильно задан шаблон. ") + kCR +
+                  std::string(faults) + kCR + kCR +
+                  ansi_text(". Выберете правильный шаблон или переустановите \"PlugIn\".");
     file_->Clear();
     return false;
 }

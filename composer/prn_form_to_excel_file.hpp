@@ -4,6 +4,7 @@
 // saves under a fresh name. Texts are code page 1251 bytes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -74,6 +75,9 @@ protected:
                     std::int32_t column);
     // Appends a line to ErrorText (a CR in front when it is not empty).
     void AppendError(std::string_view text);
+    // Refuses the loaded template: ErrorText says "Неправильно задан шаблон" with the faults (code page
+    // bytes, each line after a CR) and the workbook is cleared. Returns false.
+    bool RefuseTemplate(std::string_view faults);
 
     ProgressBar* progress_window_ = nullptr;
     std::string error_text_;
@@ -104,6 +108,7 @@ private:
     std::string act_month_;
     std::string act_year_;
     std::string act_period_;
+    std::array<xls::Variant, 4> act_values_;  // "ID", "MON", "YEAR", "PER" as the host gave them
     std::string document_name_;
 };
 

@@ -1,5 +1,6 @@
 // The texts behind the requisites convention of print-form templates: the defined names of requisite
-// cells and the text that replaces a title-sheet formula. Texts are code page 1251 bytes.
+// cells and the text that replaces a title-sheet formula. Texts are bytes of
+// an encoding that keeps ASCII as it is (code page 1251, or UTF-8 where every character is to be kept).
 #pragma once
 
 #include <functional>

@@ -10,6 +10,7 @@
 #include "estimate/ks6_table.hpp"
 #include "estimate/months.hpp"
 #include "estimate/result_tables.hpp"
+#include "xls/basics/code_page.hpp"
 
 namespace estimate {
 namespace {
@@ -42,12 +43,21 @@ constexpr std::string_view kPositionFields[] = {"CYP",   "ORIGINCYP", "NAME",   
                                                 "VSEGO", "IPZ",       "ESTFLAG", "CYPNOTE"};
 constexpr std::string_view kResultFields[] = {"CAPTION", "PER", "VOLED", "GLOBALVOL", "RESULT", "OBJFLAG"};
 
-// " (возврат)" goes before the first line break or "|" of a name of several lines.
-std::string name_of_return(const std::string& name) {
-    const std::string mark = ansi_text(" (возврат)");
-    const std::size_t p = name.find_first_of("\r\n|");
-    if (p == std::string::npos) return name + mark;
+// " (возврат)" goes before the first line break or "|" of a name of several lines. A name the host
+// gives as UTF-16 stays so, with every character it has; a byte string stays in the code page.
+template <typename Text>
+Text marked(const Text& name, const Text& mark, const Text& breaks) {
+    const std::size_t p = name.find_first_of(breaks);
+    if (p == Text::npos) return name + mark;
     return name.substr(0, p) + mark + name.substr(p);
+}
+
+xls::Variant name_of_return(const xls::Variant& name) {
+    if (name.Type() == xls::VarType::OleStr) {
+        return xls::Variant::FromOleStr(
+            marked(name.OleStrValue(), xls::to_utf16(ansi_text(" (возврат)")), std::u16string(u"\r\n|")));
+    }
+    return xls::Variant::FromString(marked(name.ToText(), ansi_text(" (возврат)"), std::string("\r\n|")));
 }
 
 }  // namespace
@@ -123,7 +133,7 @@ void KS6Collection::CopyRows(IQuarnOLETable& main) {
                 }
                 const std::int32_t flags = ReadFlags(*source);
                 if ((flags & kFlagReturn) != 0) {
-                    cursor_->SetField("NAME", text_value(name_of_return(source->FieldText("NAME").ToText())));
+                    cursor_->SetField("NAME", name_of_return(source->FieldText("NAME")));
                     cursor_->SetFields("VSEGO,IPZ", source->FieldValue("IVOZVRAT"));
                 }
                 bool numbered = false;

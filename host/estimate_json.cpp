@@ -3,6 +3,8 @@
 #include "host/estimate_json.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <system_error>
 
 #include "platform/code_page.hpp"
 
@@ -195,6 +198,7 @@ public:
         const std::string file_name = resolve(text_of(member(root, "", "file_name"), "file_name"));
         estimate.document =
             std::make_shared<HostDocument>(file_name, main, std::move(acts), table_list, requisites);
+        estimate.lost_characters = std::move(lost_);
         return estimate;
     }
 
@@ -234,8 +238,30 @@ private:
     // A JSON text (UTF-8) as a byte string in the system's code page.
     std::string text_of(const json& value, const std::string& where) const {
         if (!value.is_string()) fail(where, "expected a text, found " + type_name_of(value));
-        return platform::from_utf16(platform::ansi_code_page(),
-                                    platform::utf8_to_utf16(value.get<std::string>()));
+        const std::u16string wide = platform::utf8_to_utf16(value.get<std::string>());
+        std::string bytes = platform::from_utf16(platform::ansi_code_page(), wide);
+        // What the code page lacks is named once per field.
+        const std::u16string back = platform::to_utf16(platform::ansi_code_page(), bytes);
+        if (back != wide) {
+            std::u16string lost;
+            for (std::size_t i = 0; i < wide.size(); ++i) {
+                const char16_t c = wide[i];
+                const std::string one =
+                    platform::from_utf16(platform::ansi_code_page(), std::u16string(1, c));
+                if (platform::to_utf16(platform::ansi_code_page(), one) != std::u16string(1, c) &&
+                    lost.find(c) == std::u16string::npos)
+                    lost += c;
+            }
+            lost_.push_back(where + ": " + platform::utf16_to_utf8(lost));
+        }
+        return bytes;
+    }
+
+    // A JSON text as UTF-16, every character kept: the texts of the estimate's rows and requisites, which
+    // the host hands out as BSTRs.
+    std::u16string wide_text_of(const json& value, const std::string& where) const {
+        if (!value.is_string()) fail(where, "expected a text, found " + type_name_of(value));
+        return platform::utf8_to_utf16(value.get<std::string>());
     }
 
     // A text, or a number written as its decimal text (years and act numbers come either way).
@@ -339,7 +365,7 @@ private:
             const HostColumn& definition = table.Columns(part)[static_cast<std::size_t>(column)];
             xls::Variant stored;
             if (definition.type == 0) {
-                stored = xls::Variant::FromString(text_of(value, at));
+                stored = xls::Variant::FromOleStr(wide_text_of(value, at));
             } else if (value.is_number()) {
                 stored = xls::Variant::FromDouble(value.get<double>());
             } else if (value.is_string()) {
@@ -364,7 +390,7 @@ private:
                 section_level = integer_of(member(row, where, "level"), where + ".level", 1, 100);
                 HostRow& added = table.AddRow(estimate::kRowSection, section_level);
                 added.values[0] =
-                    xls::Variant::FromString(text_of(member(row, where, "caption"), where + ".caption"));
+                    xls::Variant::FromOleStr(wide_text_of(member(row, where, "caption"), where + ".caption"));
             } else if (kind == "position" || kind == "result") {
                 allow_keys(row, where, {"kind", "level", "fields"});
                 const int level = row.contains("level") ? integer_of(row["level"], where + ".level", 0, 100)
@@ -397,8 +423,9 @@ private:
             xls::Variant::FromString(text_or_integer(member(act, where, "year"), where + ".year"));
         entry.values[1] = xls::Variant::FromString(text_of(member(act, where, "month"), where + ".month"));
         entry.values[2] = xls::Variant::FromString(text_or_integer(member(act, where, "id"), where + ".id"));
-        entry.values[3] =
-            xls::Variant::FromString(act.contains("period") ? text_of(act["period"], where + ".period") : "");
+        entry.values[3] = act.contains("period")
+                              ? xls::Variant::FromOleStr(wide_text_of(act["period"], where + ".period"))
+                              : xls::Variant::FromString("");
 
         auto table = make_estimate_table(number);
         for (int part = 0; part < 2; ++part) {
@@ -444,12 +471,14 @@ private:
             HostRow& row = table.AddRow(estimate::kRowPosition, 0);
             row.values[0] = xls::Variant::FromString(text_of(member(value[i], where, "id"), where + ".id"));
             row.values[1] =
-                xls::Variant::FromString(text_of(member(value[i], where, "value"), where + ".value"));
+                xls::Variant::FromOleStr(wide_text_of(member(value[i], where, "value"), where + ".value"));
         }
     }
 
     std::string source_;
     std::string folder_;
+    // Filled while the texts are read; the reading is otherwise free of state.
+    mutable std::vector<std::string> lost_;
 };
 
 }  // namespace
@@ -470,8 +499,19 @@ SimulatedEstimate ParseEstimate(std::string_view json_text, std::string_view sou
 }
 
 SimulatedEstimate LoadEstimateFile(const std::string& native_file) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(native_file, error);
+    if (error) throw EEstimateFileError(native_file + ": the file cannot be opened: " + error.message());
+    if (std::filesystem::is_directory(status))
+        throw EEstimateFileError(native_file + ": is a folder, not an estimate file");
     std::ifstream file(native_file, std::ios::binary);
-    if (!file) throw EEstimateFileError(native_file + ": the file cannot be opened");
+    if (!file) {
+        // The stream does not say why; the system's reason is asked once more.
+        const int reason = errno;
+        throw EEstimateFileError(
+            native_file + ": the file cannot be opened" +
+            (reason != 0 ? ": " + std::generic_category().message(reason) : std::string()));
+    }
     std::ostringstream text;
     text << file.rdbuf();
     const std::size_t slash = native_file.find_last_of('/');

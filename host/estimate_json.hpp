@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host_document.hpp"
 
@@ -20,6 +21,9 @@ public:
 struct SimulatedEstimate {
     std::shared_ptr<HostDocument> document;
     HostEnvironment environment;
+    // The fields held in the system's code page that lost characters it lacks (they became "?"), each as
+    // its place and the characters (UTF-8): "requisites[0].id: ³".
+    std::vector<std::string> lost_characters;
 };
 
 // The columns of the estimate's main and act tables: part 0 (positions) and part 1 (result lines).

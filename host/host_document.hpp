@@ -25,6 +25,9 @@ public:
     const std::shared_ptr<HostTable>& Main() const { return main_; }
     const std::vector<std::shared_ptr<HostTable>>& Acts() const { return acts_; }
     const std::shared_ptr<HostTable>& List() const { return table_list_; }
+    // The document's file (a system path); the workbook goes beside it.
+    const std::string& FileNameText() const { return file_name_; }
+    void SetFileName(std::string file_name) { file_name_ = std::move(file_name); }
 
     std::shared_ptr<estimate::IQuarnOLETable> TableAt(int index) override;
     xls::Variant FileName() override;

@@ -90,8 +90,11 @@ public:
     xls::Variant FieldText(std::string_view name) override {
         const int row = current();
         const int column = table_->ColumnOfRow(row, name);
-        return xls::Variant::FromString(
-            table_->rows_[static_cast<std::size_t>(row)].values[static_cast<std::size_t>(column)].ToText());
+        const xls::Variant& stored =
+            table_->rows_[static_cast<std::size_t>(row)].values[static_cast<std::size_t>(column)];
+        // A text comes back as it was entered: UTF-16 as the host's BSTRs carry it.
+        if (stored.Type() == xls::VarType::OleStr) return stored;
+        return xls::Variant::FromString(stored.ToText());
     }
     xls::Variant FieldValue(std::string_view name) override {
         const int row = current();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "composer/large_ks6_to_excel.hpp"
 #include "estimate/ansi_text.hpp"
 #include "estimate/book_catalogue.hpp"
 #include "estimate/result_tables.hpp"
@@ -114,6 +115,8 @@ std::uint8_t ExportKS6(THandlerCallRecord* record, VARIANT* parameters) {
             composer->SetTemplateFile(parameter(parameters, 1).ToText());
             composer->SetTotalsKind(parameter(parameters, 2).ToText());
             bar.StepIt();
+            // An estimate the sheet cannot hold is refused before anything is collected.
+            composer::CheckKS6RowCount(document->MainTable()->RowCount());
             const int act_number = act_table->TableIndex() - 12;
             const std::shared_ptr<estimate::IQuarnOLETable> result =
                 estimate::BuildResultTable(document, act_number, estimate::kKS6ResultKind);

@@ -105,6 +105,12 @@ struct TemplateSheets {
     bool requisites = true;
     bool title = true;
     bool ks6 = true;
+    // The row of "КС-6" that numbers the columns 1-48 (-1: none), as a template edited out of shape has it.
+    std::int32_t number_row = 3;
+    // The position example row's name column wraps its text.
+    bool wrap_names = false;
+    // The position example row's merged areas (2-3 and 4-5); without them the name has its column alone.
+    bool merge_position = true;
 };
 
 inline std::u16string u(std::string_view utf8) {
@@ -149,7 +155,13 @@ inline void write_template(const std::string& system_file, TemplateSheets sheets
         for (std::int32_t c = 0; c <= 47; ++c) {
             ks6.Cells().Cell(0, c).SetValue(xls::Variant::FromString("H" + std::to_string(c)));
             ks6.Cells().Cell(0, c).SetWrapText(true);
+            // The heading's last row numbers the columns; the example rows follow it.
+            if (sheets.number_row >= 0)
+                ks6.Cells()
+                    .Cell(sheets.number_row, c)
+                    .SetValue(xls::Variant::FromString(std::to_string(c + 1)));
         }
+        if (sheets.wrap_names) ks6.Cells().Cell(5, kWideTemplateColumn).SetWrapText(true);
         // Example row r has fill colour 10 + r in every column, so a generated row tells its example.
         for (std::int32_t r = 4; r <= 10; ++r) {
             for (std::int32_t c = 0; c <= 47; ++c) {
@@ -164,8 +176,10 @@ inline void write_template(const std::string& system_file, TemplateSheets sheets
             range.Merge();
         };
         merge(4, 0, 47);  // a section heading over the whole form
-        merge(5, 2, 3);   // two adjacent areas of a position: one area 2-5 in the generated rows
-        merge(5, 4, 5);
+        if (sheets.merge_position) {
+            merge(5, 2, 3);  // two adjacent areas of a position: one area 2-5 in the generated rows
+            merge(5, 4, 5);
+        }
         merge(6, 2, 6);
         merge(9, 0, 1);  // inside the example rows only
         ks6.Columns().Item(kWideTemplateColumn).SetWidthPx(kWideTemplateWidth);

@@ -76,6 +76,7 @@ inline FakeRow result(const std::string& caption, int level, double amount) {
                   {"RESULT", number(amount)},
                   {"JANRESULT", number(amount / 10)},
                   {"DECRESULT", number(amount / 5)},
+                  {"YEARRESULT", number(amount * 1.5)},
                   {"ALLRESULT", number(amount * 2)}};
     return row;
 }

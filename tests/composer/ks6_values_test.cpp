@@ -61,3 +61,28 @@ TEST(UnitCost, QuotientBeyondTheCurrencyRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MoneyText, TwoDecimalsAndGroupedThousands) {
+    struct Case {
+        xls::Variant value;
+        std::string text;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {xls::Variant::FromDouble(272260.5), "272 260,50"},
+             {xls::Variant::FromDouble(-1966.37), "-1 966,37"},
+             {xls::Variant::FromDouble(1234567890.5), "1 234 567 890,50"},
+             {xls::Variant::FromDouble(999.999), "1 000,00"},
+             {xls::Variant::FromDouble(12), "12,00"},
+             {xls::Variant::FromDouble(-0.001), "0,00"},  // no minus before a zero
+             {xls::Variant::FromString("abc"), "abc"},
+             {xls::Variant::FromString(""), ""},
+             {xls::Variant(), ""},
+         }) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(composer::money_text(c.value), c.text);
+    }
+}
+
+}  // namespace

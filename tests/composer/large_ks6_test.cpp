@@ -7,6 +7,8 @@
 
 #include "composer_fixture.hpp"
 #include "ks6_table.hpp"
+#include "platform/code_page.hpp"
+#include "platform/files.hpp"
 #include "xls/biff/workbook_io.hpp"
 
 namespace {
@@ -48,17 +50,22 @@ std::vector<FakeRow> mixed_rows() {
     };
 }
 
+struct Options {
+    bool show_unit_cost = true;
+    composer_test::TemplateSheets sheets = {};
+};
+
 struct Built {
     explicit Built(const std::string& totals_kind, std::vector<FakeRow> rows = mixed_rows(),
-                   composer::ProgressBar* progress = nullptr) {
-        composer_test::write_template(folder.File("t.xls"));
+                   composer::ProgressBar* progress = nullptr, Options options = {}) {
+        composer_test::write_template(folder.File("t.xls"), options.sheets);
         xls::register_xls_workbook_io();
         document->file_name = folder.File("Объект.est");
         const auto act = document->AddAct("1", cp("январь"), "2024", "");
         document->main->last_result = number(1);
         document->SetRequisites({});
         table = composer_test::ks6_table(std::move(rows));
-        composer.SetShowUnitCost(true);
+        composer.SetShowUnitCost(options.show_unit_cost);
         composer.SetTemplateFile(folder.File("t.xls"));
         composer.SetTotalsKind(totals_kind);
         composer.SetResultTable(table);
@@ -159,14 +166,18 @@ TEST(KS6Sheet, PositionAndResultColumnsForBothTotalsKinds) {
         EXPECT_EQ(built.Value(5, 45), number(c.year_cost));
         EXPECT_EQ(built.Value(5, 46), number(4));
         EXPECT_EQ(built.Value(5, 47), number(c.total_cost));
-        // Result lines: caption without its tags in column 2, amounts in 7, 10 + 3m and 47.
+        // Result lines: caption without its tags in column 2; the amounts are costs: the estimate's in 7,
+        // each month's under the month's cost (9 + 3m), the year's under the year's cost (45), all acts'
+        // under the cost since the start (47). The volume and since-the-start columns stay empty.
         EXPECT_EQ(built.Value(7, 2), Variant::FromString(cp("Итого по разделу")));
         EXPECT_EQ(built.Value(9, 2), Variant::FromString(cp("Итого по смете")));
         EXPECT_EQ(built.Value(7, 7), number(150));
-        EXPECT_EQ(built.Value(7, 10), number(15));
-        EXPECT_EQ(built.Value(7, 43), number(30));
+        EXPECT_EQ(built.Value(7, 9), number(15));
+        EXPECT_EQ(built.Value(7, 42), number(30));
+        EXPECT_EQ(built.Value(7, 45), number(225));
         EXPECT_EQ(built.Value(7, 47), number(300));
-        EXPECT_TRUE(built.Value(7, 8).IsEmpty());
+        for (std::int32_t column : {8, 10, 41, 43, 44, 46})
+            EXPECT_TRUE(built.Value(7, column).IsEmpty()) << column;
         EXPECT_TRUE(built.composer.ShowUnitCost());
     }
 }
@@ -270,6 +281,87 @@ TEST(KS6Sheet, ProgressStepsOverTheRows) {
         ASSERT_TRUE(built.saved) << built.composer.ErrorText();
         EXPECT_EQ(progress.steps, c.steps);
         EXPECT_EQ(progress.position, c.position_after);  // PageDone adds 10
+    }
+}
+
+TEST(KS6Sheet, UnitCostSwitchEmptiesItsColumnOnly) {
+    for (const bool show : {true, false}) {
+        SCOPED_TRACE(show);
+        Built built(cp("ВСЕГО"), mixed_rows(), nullptr, Options{.show_unit_cost = show});
+        ASSERT_TRUE(built.saved) << built.composer.ErrorText();
+        EXPECT_EQ(built.Value(5, 6).IsEmpty(), !show);
+        EXPECT_EQ(built.Value(6, 6).IsEmpty(), !show);
+        // The column keeps its format and its neighbours their values.
+        EXPECT_EQ(built.ExampleOf(5, 6), 5);
+        EXPECT_EQ(built.Value(5, 5), number(2));
+        EXPECT_EQ(built.Value(5, 7), number(100));
+    }
+}
+
+TEST(KS6Sheet, ATemplateWhoseRowsMovedIsRefusedBeforeTheBuild) {
+    const std::string heading =
+        cp("Шаблон события \"PlugIn\": \r'Акт по ф. КС-6, создание и экспорт в MS Excel за год активного "
+           "Акта'\r\rНеправильно задан шаблон. \r\r");
+    const std::string closing = cp("\r\r. Выберете правильный шаблон или переустановите \"PlugIn\".");
+    struct Case {
+        std::int32_t number_row;
+        std::string fault;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {4,
+              "Лист \"КС-6\": номера столбцов 1-48 стоят в строке 5, а должны стоять в строке 4: над ними "
+              "вставлены строки, и строки-образцы 5-20 сдвинуты."},
+             {2,
+              "Лист \"КС-6\": номера столбцов 1-48 стоят в строке 3, а должны стоять в строке 4: над ними "
+              "удалены строки, и строки-образцы 5-20 сдвинуты."},
+             {-1,
+              "Лист \"КС-6\": в строке 4 нет номеров столбцов 1-48 (в ячейке A4: \"\"): шапка и "
+              "строки-образцы 5-20 не на своих местах."}}) {
+        SCOPED_TRACE(c.number_row);
+        Options options;
+        options.sheets.number_row = c.number_row;
+        Built built(cp("ВСЕГО"), mixed_rows(), nullptr, options);
+        EXPECT_FALSE(built.saved);
+        EXPECT_EQ(built.composer.ErrorText(), heading + cp(c.fault) + closing);
+        // Nothing was built or written: the workbook is cleared, and no file is beside the estimate.
+        EXPECT_EQ(built.composer.File().Workbook().Sheets().Count(), 0);
+        EXPECT_FALSE(platform::file_exists(built.folder.File("Объект1.xls")));
+    }
+}
+
+TEST(KS6Sheet, AColumnThatWrapsKeepsItsWidthAndItsRowsGrow) {
+    using namespace composer_test;
+    std::string words;
+    for (int i = 0; i < 80; ++i) words += "word" + std::to_string(i) + " ";
+    Options options;
+    options.sheets.wrap_names = true;
+    options.sheets.merge_position = false;
+    Built built(cp("ВСЕГО"), {position(cp("Кладка"), 2, 100), position(words, 2, 100)}, nullptr, options);
+    ASSERT_TRUE(built.saved) << built.composer.ErrorText();
+    xls::TSheet& sheet = built.Sheet();
+    EXPECT_EQ(sheet.Columns().Item(kWideTemplateColumn).SizePx(), kWideTemplateWidth);
+    const int line = sheet.Context().Fonts->MeasureText(u("word"), 0).height;
+    const std::int32_t lines_needed =
+        sheet.Context().Fonts->RichTextExtent(platform::utf8_to_utf16(words), 0, "", 0) / kWideTemplateWidth;
+    EXPECT_GE(sheet.Rows().Item(5).HeightPx(), lines_needed * line);
+    EXPECT_FALSE(sheet.Rows().Exists(4) && sheet.Rows().Item(4).CustomSize());
+    // Without the wrap the column is widened to the name instead.
+    options.sheets.wrap_names = false;
+    Built unwrapped(cp("ВСЕГО"), {position(words, 2, 100)}, nullptr, options);
+    ASSERT_TRUE(unwrapped.saved);
+    EXPECT_GT(unwrapped.Sheet().Columns().Item(kWideTemplateColumn).SizePx(), 2 * kWideTemplateWidth);
+}
+
+TEST(KS6Sheet, MoreRowsThanTheSheetTakesAreRefusedAtOnce) {
+    EXPECT_NO_THROW(composer::CheckKS6RowCount(65516));
+    try {
+        composer::CheckKS6RowCount(65537);
+        ADD_FAILURE() << "no exception";
+    } catch (const composer::ETooManyRows& e) {
+        EXPECT_STREQ(
+            e.what(),
+            "The estimate has 65537 rows; a KS-6 sheet takes at most 65516 (a sheet holds 65536 rows, "
+            "and the template's heading and example rows take 20)");
     }
 }
 

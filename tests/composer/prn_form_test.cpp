@@ -168,7 +168,7 @@ TEST_F(Composed, RequisitesSheetIsRebuiltWithNames) {
              {6, "Договор, день", "15", "ДоговорДень"},
              {7, "Договор, месяц", "10", "ДоговорМесяц"},
              {8, "Договор, год", "2023", "ДоговорГод"},
-             {9, "Сметная (договорная) стоимость", "1234,5", "СметСтоимость"},
+             {9, "Сметная (договорная) стоимость", "1 234,50", "СметСтоимость"},
              {10, "Заказчик", "Управление \"Образование\"", "Заказчик"},
              {11, "Главный инженер проекта", "Иванов", "Главный_инженер_проекта"},
              {12, "Договор", "№ 47-КР от 15.10.2023", "Договор"},
@@ -243,13 +243,15 @@ TEST_F(Composed, TitleFormulasBecomeTexts) {
                                             "=A10+1",
                                             cp("Управление \"Образование\""),
                                             cp("№ 47-КР от 15.10.2023"),
-                                            cp("1234,5 руб."),
+                                            cp("1 234,50 руб."),
                                             cp("A&B 2024")};
     for (std::size_t i = 0; i < shown.size(); ++i) {
         SCOPED_TRACE(i);
         const xls::TCell& cell = *title.Cells().Find(static_cast<std::int64_t>(i), 0);
         EXPECT_EQ(cell.Formula(), "");
-        EXPECT_EQ(cell.Value(), xls::Variant::FromString(shown[i]));
+        // The texts are UTF-16, so that a requisite keeps characters the code page lacks.
+        EXPECT_EQ(cell.Value().Type(), xls::VarType::OleStr);
+        EXPECT_EQ(cell.Value().ToText(), shown[i]);
     }
     EXPECT_EQ(title.Cells().Find(9, 0)->Value(), xls::Variant::FromDouble(41));
 }

@@ -2,6 +2,8 @@
 // message naming the place.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 
 #include "host_fixture.hpp"
@@ -178,9 +180,49 @@ TEST(EstimateJson, MalformedFilesAreRefusedNamingThePlace) {
     }
 }
 
-TEST(EstimateJson, MissingFile) {
+TEST(EstimateJson, AFileThatCannotBeReadSaysWhy) {
     EXPECT_ERROR(host::LoadEstimateFile("/nonexistent/estimate.json"), host::EEstimateFileError,
-                 "/nonexistent/estimate.json: the file cannot be opened");
+                 "/nonexistent/estimate.json: the file cannot be opened: No such file or directory");
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    EXPECT_ERROR(host::LoadEstimateFile(folder), host::EEstimateFileError,
+                 folder + ": is a folder, not an estimate file");
+}
+
+TEST(EstimateJson, TextsKeepCharactersTheCodePageLacks) {
+    const host::SimulatedEstimate e = host::ParseEstimate(
+        R"({"file_name": "x.est", "environment": {"server_computer": "S", "books_path": "b"},
+            "main_table": {"rows": [{"kind": "section", "level": 1, "caption": "Трубы Ø57"},
+                                    {"kind": "position", "fields": {"NAME": "Бетон ≤ B25", "ED": "м³"}}]},
+            "acts": [{"id": "1", "year": 2024, "month": "май", "period": "май ×", "rows": [null, null]}],
+            "requisites": [{"id": "Объект", "value": "1000 м³"}]})",
+        "t.json", "");
+    const auto cursor = e.document->MainTable()->Cursor();
+    cursor->GoTo(0);
+    EXPECT_EQ(cursor->ValueAt(0), xls::Variant::FromOleStr(u"Трубы Ø57"));
+    cursor->GoTo(1);
+    EXPECT_EQ(cursor->FieldValue("ED"), xls::Variant::FromOleStr(u"м³"));
+    EXPECT_EQ(cursor->FieldText("NAME"), xls::Variant::FromOleStr(u"Бетон ≤ B25"));
+    const auto list = e.document->TableList()->Cursor();
+    list->GoTo(1);
+    EXPECT_EQ(list->FieldText("PER"), xls::Variant::FromOleStr(u"май ×"));
+    const auto requisites = e.document->RequisitesTable()->Cursor();
+    requisites->GoTo(0);
+    EXPECT_EQ(requisites->FieldText("VALUE"), xls::Variant::FromOleStr(u"1000 м³"));
+    EXPECT_TRUE(e.lost_characters.empty());
+}
+
+TEST(EstimateJson, FieldsInTheCodePageNameTheCharactersTheyLost) {
+    const host::SimulatedEstimate e = host::ParseEstimate(
+        R"({"file_name": "Труба Ø57.est", "environment": {"server_computer": "S", "books_path": "b"},
+            "main_table": {"rows": []},
+            "acts": [{"id": "1×2×", "year": 2024, "month": "май", "rows": []}],
+            "requisites": [{"id": "Объём м³ ≤", "value": "м³"}]})",
+        "t.json", "");
+    EXPECT_EQ(e.lost_characters,
+              (std::vector<std::string>{"acts[0].id: ×", "requisites[0].id: ³≤", "file_name: Ø"}));
+    const auto requisites = e.document->RequisitesTable()->Cursor();
+    requisites->GoTo(0);
+    EXPECT_EQ(requisites->FieldText("ID").ToText(), cp("Объём м? ?"));
 }
 
 TEST(EstimateJson, BundledSampleLoads) {

@@ -273,3 +273,32 @@ TEST(ExportCommand, MissingCallRecordIsAnErrorOfTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExportCommand, AnEstimateLargerThanTheSheetIsRefusedBeforeTheCollection) {
+    std::string rows;
+    std::string amounts;
+    for (int i = 0; i < 65517; ++i) {
+        rows += std::string(i == 0 ? "" : ",") + R"({"kind": "position", "fields": {"VOLUME": 1}})";
+        amounts += std::string(i == 0 ? "" : ",") + "null";
+    }
+    ExportRun run(R"({"environment": {"server_computer": "SRV", "books_path": "/nonexistent"},
+      "file_name": "C:\\Сметы\\Большая.est", "main_table": {"rows": [)" +
+                  rows + R"(]}, "acts": [{"id": "1", "year": 2024, "month": "май", "rows": [)" + amounts +
+                  "]}]}");
+    EXPECT_EQ(run.Call(kDefaults), 1);
+    ASSERT_EQ(run.ui_.Boxes().size(), 1u);
+    EXPECT_EQ(
+        run.ui_.Boxes()[0].text,
+        failure(
+            cp("\rОШИБКА: ") +
+            "The estimate has 65517 rows; a KS-6 sheet takes at most 65516 (a sheet holds 65536 rows, and "
+            "the template's heading and example rows take 20)"));
+    // Nothing was collected and the composer never ran.
+    EXPECT_EQ(run.log_.result_table, nullptr);
+    EXPECT_EQ(run.log_.executed, 0);
+    EXPECT_EQ(run.ui_.Beeps(), 6);
+}
+
+}  // namespace

@@ -100,11 +100,51 @@ TEST(Ks6ExportTool, ListsTheHandlerAndItsParameters) {
         std::string::npos);
 }
 
-TEST(Ks6ExportTool, ParameterValuesReachTheHandlerAsGiven) {
-    const ToolResult r = run_tool("--unit-cost abc --act 3");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(last_line(r.out), "ОШИБКА: Could not convert variant of type (OleStr) into type (Boolean)");
-    EXPECT_NE(r.out.find("Экспорт формы КС-6 простыня в MS Excel не получился!\n"), std::string::npos);
+TEST(Ks6ExportTool, OptionValuesAreThoseAUserTypes) {
+    struct Case {
+        std::string arguments;
+        std::string passed;  // what the handler's dialog line shows
+    };
+    for (const Case& c :
+         std::initializer_list<Case>{{"--unit-cost Нет", "P0001 Экспорт Актов по ф. КС-6: = 0\n"},
+                                     {"--unit-cost да", "P0001 Экспорт Актов по ф. КС-6: = 1\n"},
+                                     {"--unit-cost TRUE", "P0001 Экспорт Актов по ф. КС-6: = 1\n"},
+                                     {"--unit-cost 0", "P0001 Экспорт Актов по ф. КС-6: = 0\n"},
+                                     {"--totals ИПЗ", "P0003 Исходные данные = ИПЗ\n"}}) {
+        SCOPED_TRACE(c.arguments);
+        const fs::path out =
+            fs::temp_directory_path() /
+            ("ks6_tool_out_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        fs::create_directories(out);
+        const ToolResult r = run_tool(c.arguments + " --out '" + out.string() + "'");
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.passed), std::string::npos) << r.out;
+        // --out: the workbook goes into that folder.
+        EXPECT_EQ(fs::path(last_line(r.out)).parent_path(), out);
+        fs::remove_all(out);
+    }
+}
+
+TEST(Ks6ExportTool, AWrongCommandLineIsRefusedWithStatus2) {
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"--unit-cost abc",
+              "--unit-cost: \"abc\" is not a switch value; give 1 or 0 (да or нет, true or false, yes or "
+              "no)\n"},
+             {"--totals всего", "--totals: \"всего\" is not one of the choices of P0003: ВСЕГО, ИПЗ\n"}}) {
+        SCOPED_TRACE(c.arguments);
+        const ToolResult r = run_tool(c.arguments);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "");
+    }
+    const ToolResult missing_folder = run_tool("--out /nonexistent/folder");
+    EXPECT_EQ(missing_folder.status, 2);
+    EXPECT_NE(missing_folder.err.find("/nonexistent/folder"), std::string::npos) << missing_folder.err;
+    EXPECT_EQ(run_tool("--no-such-option").status, 2);
 }
 
 TEST(Ks6ExportTool, BadInputIsRefusedBeforeTheRun) {
@@ -128,7 +168,10 @@ TEST(Ks6ExportTool, BadInputIsRefusedBeforeTheRun) {
     };
     for (const Case& c : std::initializer_list<Case>{
              {"'" + bad.string() + "'", bad.string() + ": acts[0].rows: 0 rows, the main table has 1\n"},
-             {"/nonexistent/e.json", "/nonexistent/e.json: the file cannot be opened\n"},
+             {"/nonexistent/e.json",
+              "/nonexistent/e.json: the file cannot be opened: No such file or directory\n"},
+             {"'" + fs::temp_directory_path().string() + "'",
+              fs::temp_directory_path().string() + ": is a folder, not an estimate file\n"},
              {"--act 99", "There is no act with the ID \"99\"\n"},
              {"'" + overflow.string() + "'",
               overflow.string() +
@@ -138,7 +181,7 @@ TEST(Ks6ExportTool, BadInputIsRefusedBeforeTheRun) {
                                  "9223372036854775807, found 18446744073709551615\n"}}) {
         SCOPED_TRACE(c.arguments);
         const ToolResult r = run_tool(c.arguments);
-        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.status, 1);  // refused input
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(r.out, "");
     }

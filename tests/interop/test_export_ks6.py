@@ -72,7 +72,13 @@ def total(acts, row, field, places):
     return rounded(sum(values), places) if values else None
 
 
-def expected_sheet(estimate, act_id, totals):
+def money(value):
+    """The estimate's cost as the title shows it: "272 260,50"."""
+    text = "{:,.2f}".format(abs(value)).replace(",", " ").replace(".", ",")
+    return ("-" if value < 0 and text.strip("0, ") else "") + text
+
+
+def expected_sheet(estimate, act_id, totals, unit_cost=True):
     acts = estimate["acts"]
     active = [a for a in acts if str(a["id"]) == act_id][0]
     year = int(active["year"])
@@ -113,7 +119,8 @@ def expected_sheet(estimate, act_id, totals):
             cells[5] = volume
             cells[7] = cost
             vol = volume or 0.0
-            cells[6] = "0" if vol <= 0.000001 else round((cost or 0.0) / vol, 4)
+            if unit_cost:
+                cells[6] = "0" if vol <= 0.000001 else round((cost or 0.0) / vol, 4)
             act_cost = "IVOZVRAT" if returned else measure
             year_volume = year_cost = None
             for m in range(1, 13):
@@ -142,10 +149,15 @@ def expected_sheet(estimate, act_id, totals):
             cells[2] = caption
             result = f.get("RESULT")
             cells[7] = rounded(float(result), precision["RESULT"]) if result is not None else None
+            # A result line's amounts are costs: each month's under the month's cost, the year's under
+            # the year's cost, all acts' under the cost since the start of the works.
             for m in range(1, 13):
                 month_acts = [a for a in acts if int(a["year"]) == year and month_number(a["month"]) == m]
                 if month_acts:
-                    cells[10 + 3 * (m - 1)] = total(month_acts, r, "RESULT", precision["RESULT"])
+                    cells[9 + 3 * (m - 1)] = total(month_acts, r, "RESULT", precision["RESULT"])
+            year_acts = [a for a in acts if int(a["year"]) == year]
+            if year_acts:
+                cells[45] = total(year_acts, r, "RESULT", precision["RESULT"])
             cells[47] = total(in_year, r, "RESULT", precision["RESULT"])
         else:
             after_other = True
@@ -245,10 +257,10 @@ class ExportTest(unittest.TestCase):
         self.assertTrue(os.path.exists(workbook), workbook)
         return workbook, output
 
-    def check_ks6(self, workbook, estimate, act_id, totals):
+    def check_ks6(self, workbook, estimate, act_id, totals, unit_cost=True):
         book = xlrd.open_workbook(workbook, formatting_info=True)
         sheet = book.sheet_by_name("КС-6")
-        expected = expected_sheet(estimate, act_id, totals)
+        expected = expected_sheet(estimate, act_id, totals, unit_cost)
         self.assertLessEqual(sheet.ncols, 48)
         # The example rows are gone: the table's rows start at row 4, one sheet row each.
         self.assertEqual(sheet.nrows, 4 + len(expected))
@@ -284,7 +296,7 @@ class ExportTest(unittest.TestCase):
         self.assertEqual(title.cell_value(15, 1), act.get("period", ""))
         results = [r["fields"]["RESULT"] for r in estimate["main_table"]["rows"]
                    if r["kind"] == "result" and r["fields"].get("RESULT") is not None]
-        self.assertEqual(title.cell_value(9, 1), general_text(rounded(results[-1], 2)) + " руб.")
+        self.assertEqual(title.cell_value(9, 1), money(rounded(results[-1], 2)) + " руб.")
         # Every requisite of the file reaches the sheet, the last one too: the host's own closing row is
         # the one left out.
         for i, requisite in enumerate(estimate.get("requisites", [])):
@@ -405,9 +417,10 @@ class ExportTest(unittest.TestCase):
         self.assertIn("ЖУРНАЛ УЧЕТА ВЫПОЛНЕННЫХ РАБОТ", texts[0])
         self.assertIn("Составил", texts[0])
         self.assertIn("Инженер-сметчик Петрова А.В.", texts[0])
-        # The requisites sheet is hidden and not printed. The form is fitted to two pages across, and the
-        # sample's rows go on one page down.
-        self.assertEqual(pages, 1 + 2)
+        # The requisites sheet is hidden and not printed. The form is fitted to two pages across; the
+        # sample's rows, their names wrapped within the template's width of the names column, go on two
+        # pages down.
+        self.assertEqual(pages, 1 + 2 * 2)
         for number, text in enumerate(texts[1:], start=2):
             with self.subTest(page=number):
                 # The heading rows with the title columns (the number columns), and the page's header and
@@ -434,17 +447,20 @@ class ExportTest(unittest.TestCase):
                     book = self.check_ks6(workbook, estimate, act_id, totals)
                     self.check_requisites_and_title(book, estimate, act_id)
                     os.remove(workbook)
-                workbook, _ = self.export(estimate, "--act", act_id, "--unit-cost", "0")
-                self.check_ks6(workbook, estimate, act_id, "ВСЕГО")  # the switch is kept, the column stays
-                os.remove(workbook)
+                for switch, shown in (("0", False), ("нет", False), ("1", True), ("true", True)):
+                    workbook, _ = self.export(estimate, "--act", act_id, "--unit-cost", switch)
+                    self.check_ks6(workbook, estimate, act_id, "ВСЕГО", unit_cost=shown)
+                    os.remove(workbook)
 
     def test_unwritable_folder_falls_back_to_a_temporary_file(self):
         estimate = small_estimates()[0][1]
         estimate = dict(estimate, file_name="/proc/Объект.est")
         temporary = os.path.join(self.folder, "tmp")
         os.mkdir(temporary)
-        workbook, _ = self.export(estimate, "--act", "2", env_extra={"TMP": temporary})
+        workbook, output = self.export(estimate, "--act", "2", env_extra={"TMP": temporary})
         self.assertEqual(os.path.dirname(workbook), temporary)
+        # The command says so rather than leaving the user to look for the workbook.
+        self.assertIn("The folder /proc/ cannot be written: the workbook went to the temporary folder\n", output)
         self.assertRegex(os.path.basename(workbook), r"^bxl[0-9A-F]{4}1\.xls$")
         self.check_ks6(workbook, estimate, "2", "ВСЕГО")
 
@@ -488,6 +504,146 @@ class ExportTest(unittest.TestCase):
                 self.assertEqual(status, 1, output)
                 self.assertIn(box(FAILURE + "\r" + error) + "\n", output)
         self.assertEqual([n for n in os.listdir(self.folder) if n.startswith("Объект")], [])
+
+
+    def test_long_names_and_characters_outside_the_code_page(self):
+        """A name of 480 characters wraps in the names column, which keeps the template's width, and prints
+        whole; м³, Ø, ≤ and × reach the workbook as they are."""
+        soffice = shutil.which("soffice")
+        estimate = json.loads(json.dumps(small_estimates()[1][1]))
+        words = ["слово%03d" % i for i in range(53)]
+        name = " ".join(words) + " Ø57×3,5 ≤ 10"
+        self.assertGreaterEqual(len(name), 480)
+        fields = estimate["main_table"]["rows"][0]["fields"]
+        fields.update({"NAME": name, "ED": "м³", "CYP": "ФЕР×1", "CYPNOTE": "≤"})
+        estimate["main_table"]["rows"][1]["fields"]["CAPTION"] = "Итого Ø {*скрыто*}≤ ×"
+        estimate["acts"][0]["period"] = "декабрь ×"
+        estimate["requisites"] = [{"id": "Объект", "value": "Труба Ø57, 1000 м³"}, {"id": "Отметка ≤", "value": "1"}]
+        workbook, output = self.export(estimate, "--act", "A")
+        # A requisite's identifier stays in the code page (it becomes a defined name): the command says what
+        # it lost.
+        self.assertIn('Characters the code page lacks became "?" in:\n  requisites[1].id: ≤\n', output)
+        book = self.check_ks6(workbook, estimate, "A", "ВСЕГО")
+        sheet = book.sheet_by_name("КС-6")
+        self.assertEqual(sheet.cell_value(4, 4), "м³")
+        self.assertEqual(sheet.cell_value(4, 2), name)
+        self.assertEqual(sheet.cell_value(5, 2), "Итого Ø ≤ ×")
+        title = book.sheet_by_name("Титул")
+        self.assertEqual(title.cell_value(5, 1), "Труба Ø57, 1000 м³")
+        self.assertEqual(title.cell_value(15, 1), "декабрь ×")
+        template = xlrd.open_workbook(os.path.join(BIN, "Template", "Excel", "КС6-Простыня.xls"),
+                                      formatting_info=True).sheet_by_name("КС-6")
+        self.assertEqual(sheet.colinfo_map[2].width, template.colinfo_map[2].width)
+        if soffice is None or shutil.which("pdftotext") is None:
+            self.skipTest("LibreOffice or poppler-utils is not installed")
+        pdf = print_to_pdf(soffice, workbook, self.folder)
+        text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, check=True).stdout.decode("utf-8")
+        # Every word of the name is printed: none is cut off below the row or right of the column.
+        missing = [w for w in words if w not in text]
+        self.assertEqual(missing, [])
+        self.assertIn("Ø57×3,5 ≤ 10", text)
+        self.assertIn("м³", text)
+
+    def test_refusals_write_nothing(self):
+        """More rows than a sheet takes, and options the command does not take, are refused before anything
+        is built; no workbook is written."""
+        rows = 65537
+        estimate = {"file_name": "Большая.est", "environment": {"server_computer": "S", "books_path": "books"},
+                    "main_table": {"rows": [{"kind": "position", "fields": {"NAME": "п", "VOLUME": 1}}] * rows},
+                    "acts": [{"id": "1", "year": 2024, "month": "май", "rows": [None] * rows}]}
+        status, output = run_export(self.folder, estimate)
+        self.assertEqual(status, 1, output[-500:])
+        self.assertIn(box(FAILURE + "\rОШИБКА: The estimate has 65537 rows; a KS-6 sheet takes at most 65516 (a "
+                          "sheet holds 65536 rows, and the template's heading and example rows take 20)") + "\n",
+                      output)
+        estimate = small_estimates()[0][1]
+        for args, message in ((["--unit-cost", "может"], '--unit-cost: "может" is not a switch value'),
+                              (["--totals", "СУММА"], '--totals: "СУММА" is not one of the choices of P0003')):
+            path = os.path.join(self.folder, "estimate.json")
+            with open(path, "w", encoding="utf-8") as f:
+                json.dump(estimate, f, ensure_ascii=False)
+            done = subprocess.run([os.path.join(BIN, "ks6-export"), path, *args], cwd=self.folder,
+                                  env=dict(os.environ, HOME=self.folder), capture_output=True, timeout=300)
+            self.assertEqual(done.returncode, 2)
+            self.assertTrue(done.stderr.decode("utf-8").startswith(message), done.stderr)
+        self.assertEqual([n for n in os.listdir(self.folder) if n.endswith(".xls")], [])
+
+    def test_template_edited_in_libreoffice(self):
+        """docs/template.md's contract: a template edited the allowed ways in LibreOffice (a font, a column's
+        width, a sheet of its own) exports; one with a row inserted above the heading is refused."""
+        soffice = shutil.which("soffice")
+        if soffice is None:
+            self.skipTest("LibreOffice is not installed")
+        bundled = os.path.join(BIN, "Template", "Excel", "КС6-Простыня.xls")
+        restyled = os.path.join(self.folder, "restyled.xls")
+        shifted = os.path.join(self.folder, "shifted.xls")
+        edit_in_libreoffice(soffice, self.folder, bundled, restyled, insert_row=False)
+        edit_in_libreoffice(soffice, self.folder, bundled, shifted, insert_row=True)
+        estimate = small_estimates()[0][1]
+        workbook, _ = self.export(estimate, "--act", "2", "--template", restyled)
+        book = self.check_ks6(workbook, estimate, "2", "ВСЕГО")
+        self.assertIn("Заметки", book.sheet_names())
+        os.remove(workbook)
+        status, output = run_export(self.folder, estimate, "--act", "2", "--template", shifted)
+        self.assertEqual(status, 1, output)
+        wrong = (HEADING + "Неправильно задан шаблон. \r\rЛист \"КС-6\": номера столбцов 1-48 стоят в строке 5, а "
+                 "должны стоять в строке 4: над ними вставлены строки, и строки-образцы 5-20 сдвинуты.\r\r. "
+                 "Выберете правильный шаблон или переустановите \"PlugIn\".")
+        self.assertIn(box(FAILURE + "\r" + wrong) + "\n", output)
+        self.assertEqual([n for n in os.listdir(self.folder) if n.startswith("Объект")], [])
+
+
+EDIT_MACRO = """<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">
+<script:module xmlns:script="http://openoffice.org/2000/script" script:name="Edit" script:language="StarBasic">
+Sub Run(source As String, target As String, insertRow As Integer)
+  Dim args(0) As New com.sun.star.beans.PropertyValue
+  args(0).Name = &quot;Hidden&quot;
+  args(0).Value = True
+  doc = StarDesktop.loadComponentFromURL(ConvertToURL(source), &quot;_blank&quot;, 0, args())
+  sheet = doc.Sheets.getByName(&quot;КС-6&quot;)
+  If insertRow &lt;&gt; 0 Then
+    sheet.Rows.insertByIndex(0, 1)
+  Else
+    sheet.getCellByPosition(0, 0).CharHeight = 16
+    sheet.getCellByPosition(0, 0).CharFontName = &quot;DejaVu Serif&quot;
+    sheet.getCellByPosition(2, 5).CharWeight = com.sun.star.awt.FontWeight.BOLD
+    sheet.Columns.getByIndex(2).Width = 9000
+    doc.Sheets.insertNewByName(&quot;Заметки&quot;, 3)
+    doc.Sheets.getByName(&quot;Заметки&quot;).getCellByPosition(0, 0).String = &quot;свой лист&quot;
+  End If
+  Dim save(0) As New com.sun.star.beans.PropertyValue
+  save(0).Name = &quot;FilterName&quot;
+  save(0).Value = &quot;MS Excel 97&quot;
+  doc.storeToURL(ConvertToURL(target), save())
+  doc.close(True)
+End Sub
+</script:module>
+"""
+
+
+def edit_in_libreoffice(soffice, folder, source, target, insert_row):
+    """Edits a template with LibreOffice itself: a Basic macro in a profile of its own opens the workbook,
+    changes it as a user would and saves it as Excel 97."""
+    profile = os.path.join(folder, "edit-profile")
+    standard = os.path.join(profile, "user", "basic", "Standard")
+    environment = "-env:UserInstallation=file://" + profile
+    if not os.path.exists(os.path.join(standard, "Edit.xba")):
+        # The first start lays out the profile and its Basic library; the macro is added to it after.
+        subprocess.run([soffice, "--headless", environment, "--terminate_after_init"], capture_output=True,
+                       timeout=300, check=True)
+        with open(os.path.join(standard, "Edit.xba"), "w", encoding="utf-8") as f:
+            f.write(EDIT_MACRO)
+        listing = os.path.join(standard, "script.xlb")
+        with open(listing, encoding="utf-8") as f:
+            text = f.read()
+        with open(listing, "w", encoding="utf-8") as f:
+            f.write(text.replace("</library:library>", ' <library:element library:name="Edit"/>\n</library:library>'))
+    subprocess.run([soffice, "--headless", environment,
+                    'macro:///Standard.Edit.Run("%s","%s",%d)' % (source, target, 1 if insert_row else 0)],
+                   capture_output=True, timeout=300, check=True)
+    if not os.path.exists(target):
+        raise AssertionError("LibreOffice did not save " + target)
 
 
 def small_estimates():

@@ -2,15 +2,20 @@
 // handler and its parameters as the host's dialog would, builds the call record around a simulated
 // estimate document, calls the handler and shows what the plug-in shows.
 //
-//   ks6-export [ESTIMATE.json] [--act ID] [--template PATH] [--totals TEXT] [--unit-cost VALUE] [--list]
+//   ks6-export [ESTIMATE.json] [--act ID] [--template PATH] [--totals ВСЕГО|ИПЗ] [--unit-cost 1|0]
+//              [--out DIR] [--list]
 //
 // Exit status: 0 when the workbook was saved (its path is the last line of standard output), 1 when the
-// export failed (the failure box's text is printed), 2 when the estimate or the plug-in could not be loaded.
+// input was refused (an estimate that cannot be read, an act it does not have, an export that failed:
+// the reason is printed), 2 for a wrong command line (an unknown option, a value the option does not
+// take, a folder for --out that does not exist).
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
 
+#include "composer/output_file_name.hpp"
 #include "host/estimate_json.hpp"
 #include "host/handler_call.hpp"
 #include "host/handler_descriptor.hpp"
@@ -45,6 +50,48 @@ void print_descriptor(const host::HandlerDescriptor& d) {
     }
 }
 
+// The Cyrillic and Latin capitals of a UTF-8 text in lower case: what the user types is compared so.
+std::string lower_utf8(const std::string& utf8) {
+    std::u16string text = platform::utf8_to_utf16(utf8);
+    for (char16_t& c : text) {
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        if (c >= u'\u0410' && c <= u'\u042F') c = static_cast<char16_t>(c + 32);
+        if (c == u'\u0401') c = u'\u0451';
+    }
+    return platform::utf16_to_utf8(text);
+}
+
+// The unit-cost switch as the host's check box passes it, "1" or "0", from what a user types; none for
+// anything else.
+std::optional<std::string> switch_value(const std::string& typed) {
+    const std::string word = lower_utf8(typed);
+    for (const char* on : {"1", "да", "true", "yes"}) {
+        if (word == on) return "1";
+    }
+    for (const char* off : {"0", "нет", "false", "no"}) {
+        if (word == off) return "0";
+    }
+    return std::nullopt;
+}
+
+// The choices of a parameter ("ВСЕГО#ИПЗ"), each as UTF-8.
+std::vector<std::string> choices_of(const host::ParameterDescriptor& parameter) {
+    std::vector<std::string> choices;
+    const std::string all = host::TerminalText(parameter.choices);
+    std::size_t start = 0;
+    while (start <= all.size()) {
+        const std::size_t end = std::min(all.find('#', start), all.size());
+        if (end > start) choices.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return choices;
+}
+
+// The folder part of a system path, with its backslash.
+std::string folder_of(const std::string& system_path) {
+    return system_path.substr(0, system_path.find_last_of('\\') + 1);
+}
+
 template <typename T>
 T symbol(const platform::LoadedModule& module, const char* name) {
     return reinterpret_cast<T>(module.Symbol(name));
@@ -53,18 +100,31 @@ T symbol(const platform::LoadedModule& module, const char* name) {
 int run(int argc, char** argv) {
     CLI::App app{"Exports the KS-6 form of an estimate through the plug-in library, as the host would."};
     std::string estimate_file = std::string(KS6_SAMPLES_DIR) + "/estimate.json";
-    std::optional<std::string> act, template_file, totals, unit_cost;
+    std::optional<std::string> act, template_file, totals, unit_cost, out;
     bool list = false;
     app.add_option("estimate", estimate_file, "the estimate as JSON (default: the bundled sample)");
     app.add_option("--act", act, "the \"ID\" of the active act in the table list (default: the last act)");
     app.add_option("--template", template_file, "parameter P0002, the template file");
-    app.add_option("--totals", totals, "parameter P0003, the totals shown");
-    app.add_option("--unit-cost", unit_cost, "parameter P0001, the unit-cost column switch");
+    app.add_option("--totals", totals, "parameter P0003, the totals shown: ВСЕГО or ИПЗ");
+    app.add_option("--unit-cost", unit_cost,
+                   "parameter P0001, the unit-cost column: 1 or 0 (also да/нет, true/false, yes/no)");
+    app.add_option("--out", out,
+                   "the folder the workbook goes to (default: the folder of the estimate's document)")
+        ->check(CLI::ExistingDirectory);
     app.add_flag("--list", list, "list the handler and its parameters, then stop");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
+    }
+    if (unit_cost) {
+        const std::optional<std::string> value = switch_value(*unit_cost);
+        if (!value) {
+            std::cerr << "--unit-cost: \"" << *unit_cost
+                      << "\" is not a switch value; give 1 or 0 (да or нет, true or false, yes or no)\n";
+            return 2;
+        }
+        unit_cost = value;
     }
 
     const std::string folder = platform::own_module_file_name();
@@ -75,23 +135,34 @@ int run(int argc, char** argv) {
         library = std::make_unique<platform::LoadedModule>(library_path);
     } catch (const platform::ModuleError& e) {
         std::cerr << xls::message_with_causes(e, "\n  caused by: ") << "\n";
-        return 2;
+        return 1;
     }
     const auto get_info = symbol<GetEventHandlerInfoFunction>(*library, "GetEventHandlerInfo");
     if (get_info == nullptr) {
         std::cerr << platform::native_path(library_path) << " does not export GetEventHandlerInfo\n";
-        return 2;
+        return 1;
     }
     plugin::OwnedVariant description;
     const std::intptr_t entry_address = get_info(0, description.get());
     if (entry_address == 0) {
         std::cerr << "The plug-in offers no handler at index 0\n";
-        return 2;
+        return 1;
     }
     const host::HandlerDescriptor descriptor = host::ReadHandlerDescription(*description);
     if (list) {
         print_descriptor(descriptor);
         return 0;
+    }
+
+    if (totals && descriptor.parameters.size() > 2) {
+        const std::vector<std::string> choices = choices_of(descriptor.parameters[2]);
+        if (std::find(choices.begin(), choices.end(), *totals) == choices.end()) {
+            std::string listed;
+            for (const std::string& choice : choices) listed += (listed.empty() ? "" : ", ") + choice;
+            std::cerr << "--totals: \"" << *totals << "\" is not one of the choices of "
+                      << host::TerminalText(descriptor.parameters[2].identifier) << ": " << listed << "\n";
+            return 2;
+        }
     }
 
     host::SimulatedEstimate estimate;
@@ -101,8 +172,21 @@ int run(int argc, char** argv) {
         act_table = host::ActTableById(*estimate.document, act ? std::optional(ansi(*act)) : std::nullopt);
     } catch (const std::exception& e) {
         std::cerr << xls::message_with_causes(e, "\n  caused by: ") << "\n";
-        return 2;
+        return 1;
     }
+    // Names, numbers and paths stay in the code page, as the real host keeps them: the user learns which
+    // lost characters.
+    if (!estimate.lost_characters.empty()) {
+        std::cout << "Characters the code page lacks became \"?\" in:\n";
+        for (const std::string& field : estimate.lost_characters) std::cout << "  " << field << "\n";
+    }
+    // The plug-in saves beside the document: --out moves the document's file into that folder.
+    if (out) {
+        const std::string document = estimate.document->FileNameText();
+        estimate.document->SetFileName(host::SystemPathOf(*out) + "\\" +
+                                       document.substr(document.find_last_of('\\') + 1));
+    }
+    const std::string wanted_folder = folder_of(estimate.document->FileNameText());
 
     // The values the host's dialog would pass: what the command line gives, else the defaults.
     std::vector<std::string> values;
@@ -130,7 +214,20 @@ int run(int argc, char** argv) {
     if (const auto bind = symbol<BindFunction>(*library, "KS6BindSimulatedHost")) bind(nullptr, nullptr);
 
     if (ui.ShellRequests().empty()) return 1;
-    std::cout << platform::native_path(ui.ShellRequests().back().file) << "\n";
+    const std::string saved = ui.ShellRequests().back().file;
+    // The plug-in takes another folder without a word when the document's cannot be written, or when
+    // the print settings name one: the user is told where the workbook went and why.
+    if (folder_of(saved) != wanted_folder) {
+        if (!composer::folder_writable(wanted_folder)) {
+            std::cout << "The folder " << platform::native_path(wanted_folder)
+                      << " cannot be written: the workbook went to the temporary folder\n";
+        } else {
+            std::cout << "The print settings (XLPathType, XLPath) send the workbook to "
+                      << platform::native_path(folder_of(saved)) << " instead of "
+                      << platform::native_path(wanted_folder) << "\n";
+        }
+    }
+    std::cout << platform::native_path(saved) << "\n";
     return 0;
 }
 
@@ -141,6 +238,6 @@ int main(int argc, char** argv) {
         return run(argc, argv);
     } catch (const std::exception& e) {
         std::cerr << xls::message_with_causes(e, "\n  caused by: ") << "\n";
-        return 2;
+        return 1;
     }
 }

@@ -268,13 +268,15 @@ void build_examples(TSheet& sheet, std::int32_t volume_format, std::int32_t mone
     merge(sheet, TLargeKS6ToExcel::kDeepSectionExampleRow, TLargeKS6ToExcel::kDeepSectionExampleRow, 0,
           composer::kKS6LastColumn, deep_section);
 
-    // A position: texts left on one line (the composer widens their columns to fit), volumes with three
+    // A position: the name wraps within its column (the composer keeps the column's width and lets the
+    // row grow), the other texts stay on one line (their columns are widened to fit); volumes with three
     // decimals, money with two.
     const std::int32_t position = TLargeKS6ToExcel::kPositionExampleRow;
     for (std::int32_t c = 0; c <= composer::kKS6LastColumn; ++c) {
         Style s{.border = true, .valign = kTop, .size = 9};
         if (c == 0 || c == 1 || c == 4) s.halign = kCentre;
         if (c == 2 || c == 3) s.halign = kLeft;
+        if (c == 2) s.wrap = true;
         const bool volume = c == 5 || c == 44 || c == 46 || (c >= 8 && c < 44 && (c - 8) % 3 == 0);
         if (c >= 5) s.format = volume ? volume_format : money_format;
         if (c >= 8 && (c - 8) % 3 == 2 && c < 44) s.italic = true;
