@@ -66,6 +66,8 @@ void TBIFFStream::Rewind() {
     block_position_ = 0;
     block_length_ = 0;
     truncated_ = false;
+    record_offset_ = 0;
+    next_record_offset_ = 0;
     ahead_length_ = 0;
     ahead_position_ = 0;
     plain_block_.fill(0);
@@ -149,6 +151,7 @@ std::size_t TBIFFStream::take(std::span<std::uint8_t> out, std::size_t clear_cou
 
 bool TBIFFStream::ReadRecord() {
     truncated_ = false;
+    record_offset_ = next_record_offset_;
     std::array<std::uint8_t, kHeaderSize> header{};
     const std::size_t type_bytes = take(std::span(header).first(2), 2);
     if (type_bytes == 0 || (type_bytes == 1 && header[0] == 0)) return false;  // an odd zero byte of padding
@@ -170,6 +173,8 @@ bool TBIFFStream::ReadRecord() {
     }
     record_.SetType(complete ? type : 0);
     record_.Data() = TEasyStream(std::move(data));
+    if (complete)
+        next_record_offset_ = record_offset_ + static_cast<std::uint32_t>(kHeaderSize + record_.DataLength());
     return complete;
 }
 

@@ -69,6 +69,8 @@ public:
     // True when the last ReadRecord failed because the stream ended inside a record header or inside the
     // data its length announced.
     bool Truncated() const { return truncated_; }
+    // The offset in the stream of the header of the record last read (or of the one it failed to read).
+    std::uint32_t RecordOffset() const { return record_offset_; }
 
     // Writes Record() through the block buffer; a full block goes to the source at its position. Raises
     // std::out_of_range for data over 65535 bytes.
@@ -114,6 +116,8 @@ private:
     // Bytes of the loaded block that came from the source (below 1024 only in the last block).
     std::uint32_t block_length_ = 0;
     bool truncated_ = false;
+    std::uint32_t record_offset_ = 0;
+    std::uint32_t next_record_offset_ = 0;
     bool stop_at_zero_type_ = true;
     // Reading asks the source for many blocks at a time; blocks are still cut at every 1024 bytes of
     // the stream and keyed by their own number. Allocated on the first read.
