@@ -207,7 +207,9 @@ private:
 
     bool plain_text(const char* text, rapidjson::SizeType length) {
         if (!has_surrogate(std::string_view(text, length))) return true;
-        refusal_ = "a lone surrogate escape in the text that ends at byte " + std::to_string(in_.Tell());
+        // As the reader words a high surrogate without its low one; the place is the text's end.
+        refusal_ = "syntax error at byte " + std::to_string(in_.Tell()) + ": " +
+                   rapidjson::GetParseError_En(rapidjson::kParseErrorStringUnicodeSurrogateInvalid);
         return false;
     }
 
