@@ -159,5 +159,21 @@ class CorruptWorkbooks(unittest.TestCase):
                 self.assertEqual(run("records", book)[0], 0)
 
 
+class ConcurrentSaves(unittest.TestCase):
+    def test_saves_to_one_target_all_succeed(self):
+        # Each save waits out the moment another one holds the target while putting its file in place.
+        with tempfile.TemporaryDirectory() as folder:
+            target = os.path.join(folder, "same.xls")
+            source = os.path.join(DATA, "tools", "rich_workbook.json")
+            runs = [subprocess.Popen([TOOL, "json2xls", source, target], stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE) for _ in range(32)]
+            results = [(run.wait(timeout=SECONDS), run.stdout.read(), run.stderr.read()) for run in runs]
+            for run in runs:
+                run.stdout.close()
+                run.stderr.close()
+            self.assertEqual(results, [(0, b"", b"")] * 32)
+            self.assertEqual(os.listdir(folder), ["same.xls"])
+
+
 if __name__ == "__main__":
     unittest.main()
