@@ -22,15 +22,24 @@ std::string with_trailing_backslash(std::string folder) {
     return folder;
 }
 
-// folder + base + n + extension for the first n whose file does not exist.
+// The name with each control character (a line break among them) as "_": no file system of Windows
+// takes one, and printed it would break the line or reach the terminal raw.
+std::string without_control_characters(std::string name) {
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+    return name;
+}
+
+// folder + base + n + extension for the first n whose name nothing has: a folder or a link that leads
+// nowhere takes a name as a file does.
 std::string numbered(std::string_view path) {
     std::string folder = extract_file_path(path);
     if (folder.empty()) folder = estimate::OwnModuleFolder();
-    const std::string base = change_file_ext(extract_file_name(path), "");
-    const std::string extension = extract_file_ext(path);
+    const std::string base = without_control_characters(change_file_ext(extract_file_name(path), ""));
+    const std::string extension = without_control_characters(extract_file_ext(path));
     for (unsigned n = 1;; ++n) {
         std::string candidate = folder + base + std::to_string(n) + extension;
-        if (!platform::file_exists(candidate)) return candidate;
+        if (!platform::name_taken(candidate)) return candidate;
     }
 }
 
@@ -82,7 +91,10 @@ std::string choose_output_file_name(std::string_view document_name) {
     }
     path = numbered(path);
     if (!folder_writable(extract_file_path(path))) {
-        path = numbered(change_file_ext(platform::create_temporary_file("bxl"), ".xls"));
+        // The temporary file only reserved a name to number from; it goes at once.
+        const std::string temporary = platform::create_temporary_file("bxl");
+        path = numbered(change_file_ext(temporary, ".xls"));
+        platform::delete_file(temporary);
     }
     return path;
 }

@@ -13,6 +13,8 @@
 #include <set>
 #include <sstream>
 #include <system_error>
+#include <string>
+#include <unordered_set>
 
 #include "platform/code_page.hpp"
 
@@ -61,6 +63,16 @@ std::string type_name_of(const json& value) {
     }
 }
 
+// A key as a message shows it: a long one by its start, cut before a UTF-8 sequence, so that a
+// message stays one short line whatever the document holds.
+std::string shown_key(const std::string& key) {
+    constexpr std::size_t kShown = 64;
+    if (key.size() <= kShown) return key;
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(key[cut]) & 0xC0) == 0x80) --cut;
+    return key.substr(0, cut) + "... (" + std::to_string(key.size()) + " bytes)";
+}
+
 // The place in the document of the value being parsed, kept from the parser's callbacks, so that a
 // refusal of the parser itself (a number out of range) names it as the loader's own refusals do.
 class PlaceTracker {
@@ -68,13 +80,18 @@ public:
     bool operator()(int /*depth*/, json::parse_event_t event, const json& parsed) {
         switch (event) {
             case json::parse_event_t::object_start:
-                frames_.push_back({false, 0, {}});
+                frames_.push_back({false, 0, {}, {}});
                 break;
             case json::parse_event_t::array_start:
-                frames_.push_back({true, 0, {}});
+                frames_.push_back({true, 0, {}, {}});
                 break;
             case json::parse_event_t::key:
-                if (!frames_.empty()) frames_.back().key = parsed.get<std::string>();
+                if (!frames_.empty()) {
+                    Frame& frame = frames_.back();
+                    frame.key = parsed.get<std::string>();
+                    // A key given twice would silently replace the first value.
+                    if (!frame.keys.insert(frame.key).second) throw DuplicateKey{Place()};
+                }
                 break;
             case json::parse_event_t::object_end:
             case json::parse_event_t::array_end:
@@ -95,17 +112,23 @@ public:
             if (frame.array) {
                 place += "[" + std::to_string(frame.index) + "]";
             } else {
-                place += (place.empty() ? "" : ".") + frame.key;
+                place += (place.empty() ? "" : ".") + shown_key(frame.key);
             }
         }
         return place;
     }
+
+    // Raised from the parser's callback for a key that its object has already.
+    struct DuplicateKey {
+        std::string place;
+    };
 
 private:
     struct Frame {
         bool array;
         std::size_t index;
         std::string key;
+        std::unordered_set<std::string> keys;
     };
 
     void next_element() {
@@ -157,6 +180,8 @@ public:
             const std::size_t bracket = what.find("] ");
             if (bracket != std::string::npos) what.erase(0, bracket + 2);
             throw EEstimateFileError(source_ + ": not valid JSON: " + what);
+        } catch (const PlaceTracker::DuplicateKey& duplicate) {
+            fail(duplicate.place, "is given twice");
         } catch (const json::out_of_range& e) {
             // The one range refusal of the parser: a number beyond the range of a double.
             const std::string place = tracker.Place();
@@ -229,7 +254,7 @@ private:
                     std::initializer_list<std::string_view> keys) const {
         for (const auto& [key, value] : object.items()) {
             if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
-                fail(join(where, key),
+                fail(join(where, shown_key(key)),
                      "is not a field of " + (where.empty() ? std::string("the estimate") : where));
             }
         }

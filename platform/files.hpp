@@ -22,6 +22,8 @@ public:
 
 bool file_exists(std::string_view path);
 bool file_exists(std::u16string_view path);
+// True when the name is taken by anything: a file, a folder, a link (also one that leads nowhere).
+bool name_taken(std::string_view path);
 
 // The native form of a system path: UTF-8 with "/" on posix, the path itself on Windows.
 std::string native_path(std::string_view path);

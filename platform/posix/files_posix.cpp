@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "platform/code_page.hpp"
 #include "platform/files.hpp"
@@ -100,9 +102,18 @@ void check_target(const std::string& native, Descriptor& lock) {
     if (lock.get() < 0) return;
     if (::fstat(lock.get(), &info) == 0 && !S_ISREG(info.st_mode))
         throw FileError("cannot replace " + quote(native) + ": it is not a regular file");
-    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EAGAIN))
-        throw FileError("cannot replace " + quote(native) + ": it is held open by another document (" +
-                        system_message(errno) + ")");
+    // Another save of the same target holds the lock while it puts its file in place, for a moment:
+    // the lock is asked for again for a second before the target counts as held by a document.
+    constexpr int kTries = 40;
+    constexpr auto kPause = std::chrono::milliseconds(25);
+    for (int attempt = 1;; ++attempt) {
+        if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) return;
+        if (errno != EWOULDBLOCK && errno != EAGAIN) return;
+        if (attempt == kTries)
+            throw FileError("cannot replace " + quote(native) + ": it is held open by another document (" +
+                            system_message(errno) + ")");
+        std::this_thread::sleep_for(kPause);
+    }
 }
 
 void sync_folder(const std::string& folder) {
@@ -222,6 +233,7 @@ void ReplacementFile::commit() {
     if (::rename(state.named.c_str(), state.target.c_str()) != 0)
         throw FileError("cannot put " + state.label() + " in place: " + system_message(errno));
     state.done = true;
+    lock.reset();  // the file it locked is gone from the name; other saves need not wait for the sync
     sync_folder(state.folder);
 }
 
@@ -254,10 +266,15 @@ std::vector<std::uint8_t> read_file_start(std::string_view path, std::size_t cou
     if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0)
         throw FileError("cannot read " + quote(native) + ": it is being written (" + system_message(errno) +
                         ")");
-    std::vector<std::uint8_t> bytes(count);
+    // No more room than the file has: a caller may ask for a bound far above the usual size.
+    const std::size_t wanted = info.st_size < 0 ? 0
+                               : static_cast<std::uintmax_t>(info.st_size) < count
+                                   ? static_cast<std::size_t>(info.st_size)
+                                   : count;
+    std::vector<std::uint8_t> bytes(wanted);
     std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(file.get(), bytes.data() + done, count - done, static_cast<off_t>(done));
+    while (done < wanted) {
+        const ssize_t n = ::pread(file.get(), bytes.data() + done, wanted - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw FileError("cannot read " + quote(native) + ": " + system_message(errno));
         if (n == 0) break;
@@ -281,6 +298,11 @@ bool file_exists(std::string_view path) {
 
 bool file_exists(std::u16string_view path) {
     return !path.empty() && regular_file_exists(native_path(path));
+}
+
+bool name_taken(std::string_view path) {
+    struct stat info {};
+    return !path.empty() && ::lstat(native_path(path).c_str(), &info) == 0;
 }
 
 bool create_new_file(std::string_view path) {

@@ -56,12 +56,19 @@ void check_target(const std::wstring& target, const std::string& label) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         throw FileError("cannot replace " + label + ": it is a folder");
-    const Handle probe(CreateFileW(target.c_str(), DELETE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!probe.valid() && GetLastError() == ERROR_SHARING_VIOLATION)
-        throw FileError("cannot replace " + label + ": it is held open by another document (" +
-                        win32::system_message_of_error(ERROR_SHARING_VIOLATION) + ")");
+    // Another save of the same target holds it while it puts its file in place, for a moment: the
+    // probe is tried again for a second before the target counts as held by a document.
+    constexpr int kTries = 40;
+    for (int attempt = 1;; ++attempt) {
+        const Handle probe(CreateFileW(target.c_str(), DELETE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (probe.valid() || GetLastError() != ERROR_SHARING_VIOLATION) return;
+        if (attempt == kTries)
+            throw FileError("cannot replace " + label + ": it is held open by another document (" +
+                            win32::system_message_of_error(ERROR_SHARING_VIOLATION) + ")");
+        Sleep(25);
+    }
 }
 
 }  // namespace
@@ -170,11 +177,19 @@ std::vector<std::uint8_t> read_file_start(std::string_view path, std::size_t cou
         throw FileError("cannot read " + label + ": " + win32::system_message_of_error(GetLastError()));
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
         throw FileError("cannot read " + label + ": it is not a regular file");
-    std::vector<std::uint8_t> bytes(count);
+    // No more room than the file has: a caller may ask for a bound far above the usual size.
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size))
+        throw FileError("cannot read " + label + ": " + win32::system_message_of_error(GetLastError()));
+    const std::size_t total = size.QuadPart < 0 ? 0
+                              : static_cast<unsigned long long>(size.QuadPart) < count
+                                  ? static_cast<std::size_t>(size.QuadPart)
+                                  : count;
+    std::vector<std::uint8_t> bytes(total);
     std::size_t done = 0;
-    while (done < count) {
+    while (done < total) {
         DWORD read = 0;
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(total - done, 1u << 30));
         if (!ReadFile(file.get(), bytes.data() + done, wanted, &read, nullptr))
             throw FileError("cannot read " + label + ": " + win32::system_message_of_error(GetLastError()));
         if (read == 0) break;
@@ -198,6 +213,11 @@ bool file_exists(std::string_view path) {
 
 bool file_exists(std::u16string_view path) {
     return !path.empty() && regular_file_exists(win32::wide(path));
+}
+
+bool name_taken(std::string_view path) {
+    // The attributes of a link are its own, whether or not its target exists.
+    return !path.empty() && GetFileAttributesW(win32::wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool create_new_file(std::string_view path) {

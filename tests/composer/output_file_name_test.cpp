@@ -57,10 +57,25 @@ TEST(OutputFileName, UnwritableFolderFallsBackToATemporaryFile) {
         EXPECT_EQ(name.find_first_not_of("0123456789abcdefABCDEF", 3), name.size() - 4) << name;
         EXPECT_EQ(name.substr(name.size() - 5), "1.xls");
         const std::string made = chosen.substr(0, chosen.size() - 5) + ".tmp";
-        EXPECT_TRUE(platform::file_exists(made)) << made;  // the system's empty file stays
+        EXPECT_FALSE(platform::name_taken(made)) << made;  // the system's empty file is gone at once
         EXPECT_TRUE(composer::folder_writable(composer::extract_file_path(chosen)));
-        platform::delete_file(made);
     }
+}
+
+// Anything that has a name takes it: a folder, a link that leads nowhere, as a file does.
+TEST(OutputFileName, FoldersAndDanglingLinksTakeTheirNames) {
+    const ScratchFolder folder;
+    const std::string estimate = folder.File("Объект.est");
+    std::filesystem::create_directory(composer_test::native_of(folder.File("Объект1.xls")));
+    std::filesystem::create_symlink(folder.Native() / "nowhere",
+                                    composer_test::native_of(folder.File("Объект2.xls")));
+    EXPECT_EQ(choose_output_file_name(estimate), folder.File("Объект3.xls"));
+}
+
+// A line break or another control character of the estimate's name does not reach the workbook's.
+TEST(OutputFileName, ControlCharactersOfTheNameBecomeUnderscores) {
+    const ScratchFolder folder;
+    EXPECT_EQ(choose_output_file_name(folder.File("Объект\n\x1B[31m.est")), folder.File("Объект__[31m1.xls"));
 }
 
 TEST(OutputFileName, PathPieces) {

@@ -64,4 +64,15 @@ TEST_F(FilesOnDisk, ExistenceOfFilesWithCyrillicNamesButNotOfFolders) {
     EXPECT_FALSE(platform::file_exists(std::u16string_view{}));
 }
 
+TEST_F(FilesOnDisk, ANameIsTakenByAFileAFolderOrALinkToNothing) {
+    const std::string dir = dir_.string();
+    std::ofstream(dir + "/file") << "x";
+    std::filesystem::create_directory(dir + "/folder");
+    std::filesystem::create_symlink(dir + "/nowhere", dir + "/link");
+    for (const char* name : {"file", "folder", "link"})
+        EXPECT_TRUE(platform::name_taken(dir + "/" + name)) << name;
+    EXPECT_FALSE(platform::name_taken(dir + "/nowhere"));
+    EXPECT_FALSE(platform::name_taken(std::string_view{}));
+}
+
 }  // namespace

@@ -100,6 +100,14 @@ constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kPa
                                    rapidjson::GetParseError_En(result.Code()));
 }
 
+// True when the UTF-8 text holds a surrogate code point (ED A0..BF ..): the reader writes one so for
+// an escaped low surrogate that follows no high one ("\udc00"), which is no character.
+bool has_surrogate(std::string_view text) {
+    for (std::size_t at = text.find('\xED'); at != std::string_view::npos; at = text.find('\xED', at + 1))
+        if (at + 1 < text.size() && (static_cast<unsigned char>(text[at + 1]) & 0xE0) == 0xA0) return true;
+    return false;
+}
+
 // Passes the reader's events to the document, except those of each sheet's "cells" array, whose start
 // it notes. The iterative reader reports the start of an array before it takes the "[". With quick set,
 // the cells' text is checked by JsonInput::SkipArray instead of the reader; when that scan gives up,
@@ -123,9 +131,11 @@ public:
         return skipping_ > 0 || (value_start(), document_.RawNumber(text, length, copy));
     }
     bool String(const char* text, rapidjson::SizeType length, bool copy) {
+        if (!plain_text(text, length)) return false;
         return skipping_ > 0 || (value_start(), document_.String(text, length, copy));
     }
     bool Key(const char* text, rapidjson::SizeType length, bool copy) {
+        if (!plain_text(text, length)) return false;
         if (skipping_ > 0) return true;
         const std::string_view key(text, length);
         if (depth_ == 1) root_key_ = key;
@@ -136,6 +146,7 @@ public:
         return document_.Key(text, length, copy);
     }
     bool StartObject() {
+        if (!room_for_container()) return false;
         if (skipping_ > 0) return ++skipping_, true;
         value_start();
         ++depth_;
@@ -147,6 +158,7 @@ public:
         return document_.EndObject(members);
     }
     bool StartArray() {
+        if (!room_for_container()) return false;
         if (skipping_ > 0) return ++skipping_, true;
         if (depth_ == 3 && in_sheets_ && sheet_key_ == "cells") {
             cells_at_[sheet_count_ - 1] = in_.Tell();
@@ -155,7 +167,7 @@ public:
                 return true;
             }
             // The reader goes on with an empty array, the cells' place.
-            if (!in_.SkipArray()) {
+            if (!in_.SkipArray(static_cast<std::size_t>(depth_))) {
                 gave_up_ = true;
                 return false;
             }
@@ -180,7 +192,27 @@ public:
         return document_.EndArray(elements);
     }
 
+    // The refusal of a text the reader took but the document does not: empty when none.
+    const std::string& refusal() const { return refusal_; }
+
 private:
+    // Containers nest at most kMaxJsonDepth deep, so that the readers that follow the tree by
+    // recursion stay within any thread's stack.
+    bool room_for_container() {
+        if (static_cast<std::size_t>(depth_ + skipping_) < kMaxJsonDepth) return true;
+        refusal_ = "containers nested deeper than " + std::to_string(kMaxJsonDepth) + " levels at byte " +
+                   std::to_string(in_.Tell());
+        return false;
+    }
+
+    bool plain_text(const char* text, rapidjson::SizeType length) {
+        if (!has_surrogate(std::string_view(text, length))) return true;
+        // As the reader words a high surrogate without its low one; the place is the text's end.
+        refusal_ = "syntax error at byte " + std::to_string(in_.Tell()) + ": " +
+                   rapidjson::GetParseError_En(rapidjson::kParseErrorStringUnicodeSurrogateInvalid);
+        return false;
+    }
+
     void value_start() {
         if (depth_ == 2 && in_sheets_) {
             ++sheet_count_;
@@ -200,6 +232,7 @@ private:
     std::size_t sheet_count_ = 0;
     std::string root_key_;
     std::string sheet_key_;
+    std::string refusal_;
 };
 
 void skip_space(JsonInput& in) {
@@ -273,7 +306,8 @@ private:
 // The strict scan of JsonInput::SkipArray, on the stream's blocks in place.
 class ArrayScanner : private BlockCursor {
 public:
-    explicit ArrayScanner(JsonInput& in) : BlockCursor(in) {}
+    // depth: the containers open around the array.
+    ArrayScanner(JsonInput& in, std::size_t depth) : BlockCursor(in), depth_(depth) {}
 
     // From the '[', the offset of the matching ']'.
     std::optional<std::size_t> Run() {
@@ -323,6 +357,8 @@ public:
                     [[fallthrough]];
                 case Expect::kValue:
                     if (c == '{' || c == '[') {
+                        // Deeper nesting is left for the reader, which refuses it with its place.
+                        if (open.size() + depth_ >= kMaxJsonDepth) return std::nullopt;
                         ++p_;
                         open.push_back(c);
                         expect = c == '{' ? Expect::kKeyOrClose : Expect::kValueOrClose;
@@ -336,6 +372,8 @@ public:
     }
 
 private:
+    std::size_t depth_;
+
     bool literal(std::string_view word) {
         for (const char expected : word) {
             unsigned char c = 0;
@@ -713,8 +751,8 @@ void JsonInput::Seek(std::size_t offset) {
     fill();
 }
 
-std::optional<std::size_t> JsonInput::SkipArray() {
-    ArrayScanner scanner(*this);
+std::optional<std::size_t> JsonInput::SkipArray(std::size_t depth) {
+    ArrayScanner scanner(*this, depth);
     const std::optional<std::size_t> close = scanner.Run();
     if (!close) return std::nullopt;
     // The block starts at the byte before the ']', which becomes the '[' the reader takes.
@@ -731,11 +769,13 @@ std::unique_ptr<LoadedDocument> load_document(JsonInput& in, bool quick_first) {
         auto loaded = std::make_unique<LoadedDocument>();
         rapidjson::ParseResult result;
         bool gave_up = false;
+        std::string refusal;
         const auto generate = [&](rapidjson::Document& handler) {
             Loader loader(in, handler, loaded->cells_at, quick);
             rapidjson::Reader reader;
             result = reader.Parse<kParseFlags>(in, loader);
             gave_up = loader.gave_up();
+            refusal = loader.refusal();
             return !result.IsError();
         };
         loaded->document.Populate(generate);
@@ -743,6 +783,7 @@ std::unique_ptr<LoadedDocument> load_document(JsonInput& in, bool quick_first) {
             in.Seek(0);
             continue;
         }
+        if (!refusal.empty()) throw xlstool::JsonSyntaxError(refusal);
         if (result.IsError()) syntax_error(result);
         return loaded;
     }

@@ -16,6 +16,10 @@
 
 namespace xlstool::json_form {
 
+// The deepest nesting of arrays and objects a document may have; the documents of a workbook nest
+// seven deep. The text of a deeper one is refused at the container that goes past it.
+inline constexpr std::size_t kMaxJsonDepth = 64;
+
 // A seekable byte stream as RapidJSON's parsers read one ('\0' at the end).
 class JsonInput {
 public:
@@ -31,12 +35,12 @@ public:
     std::size_t Tell() const { return offset_ + position_; }
     void Seek(std::size_t offset);
 
-    // At the '[' of an array: checks the array's text with a strict subset of JSON's grammar (no
-    // escape of a surrogate, numbers of at most 40 digits and a two-digit exponent, well-formed UTF-8)
-    // and gives the offset of its closing ']', the stream then reading "[]" up to it. Anything outside
-    // that subset gives std::nullopt with the stream somewhere in the array: the caller starts again
-    // with a reader that finds the fault.
-    std::optional<std::size_t> SkipArray();
+    // At the '[' of an array inside depth containers: checks the array's text with a strict subset of JSON's
+    // grammar (no escape of a surrogate, numbers of at most 40 digits and a two-digit exponent, well-formed
+    // UTF-8) and gives the offset of its closing ']', the stream then reading "[]" up to it. Anything outside
+    // that subset, or nesting past kMaxJsonDepth, gives std::nullopt with the stream somewhere in the array:
+    // the caller starts again with a reader that finds the fault.
+    std::optional<std::size_t> SkipArray(std::size_t depth);
 
     // The write side of RapidJSON's stream concept, which the parsers do not use.
     Ch* PutBegin() { return nullptr; }

@@ -720,6 +720,12 @@ void json_to_workbook(std::istream& stream, xls::TXLSFile& file, const JsonReadO
         static_cast<std::uint16_t>(json_form::integer_member(document, "protection_hash", "", 0, 65535, 0));
     if (json_form::member(document, "sheets") == nullptr) fail("", "\"sheets\" expected");
     const Json& sheets = json_form::array_member(document, "sheets", "");
+    // The writer gives every sheet an entry of the EXTERNSHEET record (6 bytes each after a count of
+    // 2), which cannot be continued: more sheets are refused before any of them is built.
+    constexpr std::size_t kMaxSheets = (8224 - 2) / 6;
+    if (sheets.Size() > kMaxSheets)
+        fail("sheets", std::to_string(sheets.Size()) + " sheets; a workbook holds at most " +
+                           std::to_string(kMaxSheets) + ", as many as its EXTERNSHEET record can name");
     for (std::size_t i = 0; i < sheets.Size(); ++i) {
         const std::string path = at("sheets", i);
         try {

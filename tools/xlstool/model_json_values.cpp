@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "model_json.hpp"
 #include "model_json_parts.hpp"
@@ -227,17 +228,42 @@ const Json& item(const Json& array, std::size_t index) {
     return array[static_cast<rapidjson::SizeType>(index)];
 }
 
+std::string quoted_key(std::string_view key) {
+    // A long key is quoted by its start, cut before a UTF-8 sequence, so that a message stays one
+    // short line whatever the document holds.
+    constexpr std::size_t kShown = 64;
+    if (key.size() <= kShown) return "\"" + std::string(key) + "\"";
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(key[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + std::string(key.substr(0, cut)) + "...\" (" + std::to_string(key.size()) + " bytes)";
+}
+
 void check_keys(const Json& object, const std::string& path, std::initializer_list<std::string_view> keys) {
     if (!object.IsObject()) fail(path, "an object expected");
     // Of several unknown keys the first in byte order is named, whatever the order of the document.
     std::optional<std::string_view> unknown;
+    // Each known key once: a second one would silently replace the first.
+    std::vector<bool> seen(keys.size());
+    std::optional<std::string_view> twice;
     for (auto entry = object.MemberBegin(); entry != object.MemberEnd(); ++entry) {
         const std::string_view name = view_of(entry->name);
         bool known = false;
-        for (const std::string_view key : keys) known = known || name == key;
+        std::size_t index = 0;
+        for (const std::string_view key : keys) {
+            if (name == key) {
+                known = true;
+                break;
+            }
+            ++index;
+        }
         if (!known && (!unknown || name < *unknown)) unknown = name;
+        if (known) {
+            if (seen[index] && !twice) twice = name;
+            seen[index] = true;
+        }
     }
-    if (unknown) fail(path, "unknown property \"" + std::string(*unknown) + "\"");
+    if (unknown) fail(path, "unknown property " + quoted_key(*unknown));
+    if (twice) fail(path, "the property \"" + std::string(*twice) + "\" is given twice");
 }
 
 bool has_key(const Json& object, std::string_view key) {

@@ -172,8 +172,9 @@ bool TBIFFStream::ReadRecord() {
         data.clear();
     }
     record_.SetType(complete ? type : 0);
-    if (complete) next_record_offset_ += static_cast<std::uint32_t>(kHeaderSize + data.size());
     record_.Data() = TEasyStream(std::move(data));
+    if (complete)
+        next_record_offset_ = record_offset_ + static_cast<std::uint32_t>(kHeaderSize + record_.DataLength());
     return complete;
 }
 

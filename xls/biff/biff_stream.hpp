@@ -69,7 +69,7 @@ public:
     // True when the last ReadRecord failed because the stream ended inside a record header or inside the
     // data its length announced.
     bool Truncated() const { return truncated_; }
-    // Where the header of the record last read starts in the stream.
+    // The offset in the stream of the header of the record last read (or of the one it failed to read).
     std::uint32_t RecordOffset() const { return record_offset_; }
 
     // Writes Record() through the block buffer; a full block goes to the source at its position. Raises

@@ -71,6 +71,10 @@ void TXLSReader::ReadDocument(TCFile& document, std::u16string_view password, co
         consumed_ = true;
         try {
             read_stream();
+            // An empty stream, or one of zeros, holds no workbook at all: not an empty one.
+            if (!globals_done_ && depth_ == 0)
+                throw std::runtime_error("Error: the Workbook stream of " + std::to_string(stream_size_) +
+                                         " bytes holds no BOF record");
         } catch (...) {
             stream_ = nullptr;
             throw;

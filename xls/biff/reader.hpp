@@ -117,6 +117,14 @@ private:
     // Copies bytes from the current record on into the following CONTINUE records.
     bool read_continued_bytes(std::size_t count, std::uint8_t* out);
 
+    // Refuses the record being read for a fault of its structure (a length past its end, an index past
+    // its table): "Error: the LABEL record at offset 00001A2C in sheet "S" " and the problem. type and
+    // offset name another record than the current one (the SST whose CONTINUE chain broke).
+    [[noreturn]] void record_fault(const std::string& problem);
+    [[noreturn]] void record_fault(std::uint16_t type, std::uint32_t offset, const std::string& problem);
+    // "holds 64 of the 116 characters its string announces".
+    [[noreturn]] void string_past_end(std::size_t count, std::size_t read);
+
     // Cell records (reader_cells.cpp).
     void read_number();
     void read_rk();

@@ -4,9 +4,11 @@
 #include <array>
 #include <bit>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "platform/byte_order.hpp"
+#include "xls/basics/code_page.hpp"
 #include "xls/basics/easy_stream.hpp"
 #include "xls/basics/range_check.hpp"
 #include "xls/basics/record_types.hpp"
@@ -61,6 +63,32 @@ CellHeader header_of(std::span<const std::uint8_t> body) {
 }
 
 }  // namespace
+
+void TXLSReader::record_fault(const std::string& problem) {
+    record_fault(stream_->Record().Type(), stream_->RecordOffset(), problem);
+}
+
+void TXLSReader::record_fault(std::uint16_t type, std::uint32_t offset, const std::string& problem) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex_offset(8, '0');
+    for (std::size_t i = 0; i < hex_offset.size(); ++i)
+        hex_offset[7 - i] = kDigits[(offset >> (4 * i)) & 0xF];
+    const std::string_view name = record_name(type);
+    std::string place =
+        name.empty() ? "record of type " + std::to_string(type) : std::string(name) + " record";
+    place += " at offset " + hex_offset;
+    if (const TSheet* sheet = current_sheet()) {
+        place += " in sheet \"" + from_utf16(sheet->Name()) + "\"";
+    } else if (!globals_done_) {
+        place += " in the workbook globals";
+    }
+    throw std::runtime_error("Error: the " + place + " " + problem);
+}
+
+void TXLSReader::string_past_end(std::size_t count, std::size_t read) {
+    record_fault("holds " + std::to_string(read) + " of the " + std::to_string(count) +
+                 " characters its string announces");
+}
 
 TCell& TXLSReader::cell_at(std::uint16_t row, std::uint16_t column) {
     return current_sheet()->Cells().Cell(row, column);
@@ -168,7 +196,9 @@ void TXLSReader::read_labelsst() {
     if (body.size() < 10) return;
     const CellHeader header = header_of(body);
     const std::uint32_t index = platform::load_le32(body.subspan(6));
-    if (index >= shared_strings_.size()) return;  // no such shared string: the cell stays as it was
+    if (index >= shared_strings_.size())
+        record_fault("names shared string " + std::to_string(index) + "; the table has " +
+                     std::to_string(shared_strings_.size()));
     TSheet* sheet = current_sheet();
     if (sheet == nullptr) return;
     TCells& cells = sheet->Cells();
@@ -202,7 +232,7 @@ void TXLSReader::read_label() {
     if (!data().ReadByte(option)) return;
     const bool wide = (option & 1) != 0;
     std::u16string text;
-    read_unicode_chars(data(), count, wide, text);
+    if (!read_unicode_chars(data(), count, wide, text)) string_past_end(count, text.size());
     set_cell(header.row, header.column, header.xf, text_value(std::move(text), wide));
 }
 
@@ -215,14 +245,17 @@ void TXLSReader::read_rstring() {
     if (!read_header(data(), header) || !data().ReadWord(count) || !data().ReadByte(option)) return;
     const bool wide = (option & 1) != 0;
     std::u16string text;
-    read_unicode_chars(data(), count, wide, text);
+    if (!read_unicode_chars(data(), count, wide, text)) string_past_end(count, text.size());
     const std::size_t length = text.size();
-    set_cell(header.row, header.column, header.xf, text_value(std::move(text), wide));
+    // A record that ends with its text has no runs; one that announces runs must hold them.
     std::uint16_t run_count = 0;
-    if (current_sheet() == nullptr || !data().ReadWord(run_count)) return;
+    data().ReadWord(run_count);
     const std::span<const std::uint8_t> runs = unread(data());
-    // The text stays when the runs do not fit the record: the cell never goes with them.
-    if (runs.size() / 4 < run_count) return;
+    if (runs.size() / 4 < run_count)
+        record_fault("announces " + std::to_string(run_count) + " formatting runs; " +
+                     std::to_string(runs.size()) + " bytes are left for them");
+    set_cell(header.row, header.column, header.xf, text_value(std::move(text), wide));
+    if (current_sheet() == nullptr) return;
     TCell& cell = cell_at(header.row, header.column);
     const std::string descriptor =
         sst_runs_to_descriptor(runs.first(std::size_t{4} * run_count), length, cell.XF().FontIndex);
@@ -319,7 +352,9 @@ void TXLSReader::read_formula() {
         body.Skip(4);
         body.ReadWord(length);
         std::string tokens;
-        if (!body.ReadBytes(length, tokens)) body.ReadBytes(body.Remaining(), tokens);
+        if (!body.ReadBytes(length, tokens))
+            record_fault("announces " + std::to_string(length) + " bytes of formula tokens; " +
+                         std::to_string(body.Remaining()) + " are left for them");
         // The cells of an array formula or a data table hold only the place of their ARRAY or TABLE
         // record (tExp, tTbl): such a FORMULA is kept whole with the record that follows it, and the
         // cell keeps its value in the model.

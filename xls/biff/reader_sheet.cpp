@@ -136,9 +136,10 @@ void TXLSReader::read_merged_cells() {
         body.ReadWord(last_column);
         // A rectangle that no sheet can hold is not an area.
         if (first_row > last_row || first_column > last_column || last_column > 255) continue;
-        charge_range_cells(std::uint64_t{last_row - first_row + 1u} * (last_column - first_column + 1u));
         TRange& range = sheet->Ranges().Add();
         range.AddRect(first_row, last_row, first_column, last_column);
+        // Only the cells the merge creates count; a larger area flags the cells there are.
+        charge_range_cells(static_cast<std::uint64_t>(range.MergeCreatedCells()));
         range.Merge();
     }
 }

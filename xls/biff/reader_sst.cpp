@@ -4,6 +4,7 @@
 #include <array>
 
 #include "xls/basics/easy_stream.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/biff/biff_stream.hpp"
 #include "xls/biff/reader.hpp"
 #include "xls/biff/reader_strings.hpp"
@@ -46,7 +47,18 @@ bool TXLSReader::read_continued_bytes(std::size_t count, std::uint8_t* out) {
 }
 
 void TXLSReader::read_sst() {
-    data().Skip(8);  // total and unique string counts: the records themselves say where the table ends
+    // The total and unique string counts: the records themselves say where the table ends, but a string
+    // they cut off is a fault, named with the SST record and the string's number.
+    const std::uint32_t offset = stream_->RecordOffset();
+    std::uint32_t total = 0;
+    std::uint32_t unique = 0;
+    data().ReadDWord(total);
+    data().ReadDWord(unique);
+    const auto cut = [&] {
+        record_fault(kSST, offset,
+                     "ends inside string " + std::to_string(shared_strings_.size() + 1) + " of " +
+                         std::to_string(unique) + ": its CONTINUE records end first");
+    };
     while (true) {
         if (data().Remaining() < 2) {
             if (!next_continue()) return;
@@ -56,17 +68,14 @@ void TXLSReader::read_sst() {
         data().ReadWord(count);
         std::uint8_t option = 0;
         while (!data().ReadByte(option))
-            if (!next_continue()) return;
+            if (!next_continue()) cut();
         std::array<std::uint8_t, 2> run_count{};
         std::array<std::uint8_t, 4> extended_size{};
-        if ((option & 0x08) != 0 && !read_continued_bytes(run_count.size(), run_count.data())) return;
-        if ((option & 0x04) != 0 && !read_continued_bytes(extended_size.size(), extended_size.data())) return;
+        if ((option & 0x08) != 0 && !read_continued_bytes(run_count.size(), run_count.data())) cut();
+        if ((option & 0x04) != 0 && !read_continued_bytes(extended_size.size(), extended_size.data())) cut();
         std::u16string text;
         bool any_wide = false;
-        if (!read_continued_chars(count, (option & 1) != 0, text, any_wide)) {
-            shared_strings_.push_back(text_value(std::move(text), any_wide));
-            return;
-        }
+        if (!read_continued_chars(count, (option & 1) != 0, text, any_wide)) cut();
         shared_strings_.push_back(text_value(std::move(text), any_wide));
         // Formatting runs and phonetic data are not kept.
         const std::size_t runs = static_cast<std::size_t>(run_count[0] | run_count[1] << 8);
@@ -74,7 +83,10 @@ void TXLSReader::read_sst() {
                                      static_cast<std::size_t>(extended_size[1]) << 8 |
                                      static_cast<std::size_t>(extended_size[2]) << 16 |
                                      static_cast<std::size_t>(extended_size[3]) << 24;
-        if (!read_continued_bytes(4 * runs + extended, nullptr)) return;
+        if (!read_continued_bytes(4 * runs + extended, nullptr)) {
+            shared_strings_.pop_back();
+            cut();
+        }
     }
 }
 
@@ -85,7 +97,11 @@ void TXLSReader::read_string() {
     if (!data().ReadWord(count) || !data().ReadByte(option)) return;
     std::u16string text;
     bool any_wide = false;
-    read_continued_chars(count, (option & 1) != 0, text, any_wide);
+    const std::uint32_t offset = stream_->RecordOffset();
+    if (!read_continued_chars(count, (option & 1) != 0, text, any_wide))
+        record_fault(kSTRING, offset,
+                     "holds " + std::to_string(text.size()) + " of the " + std::to_string(count) +
+                         " characters its string announces");
     const auto row = static_cast<std::uint16_t>(pending_row_);
     const auto column = static_cast<std::uint16_t>(pending_column_);
     const auto xf = static_cast<std::uint16_t>(pending_xf_);

@@ -1,7 +1,5 @@
 // TMSOData, writing side: pictures entering the store, deduplicated by file name or by content, and the
 // shapes that show pictures and comments.
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -14,11 +12,21 @@ namespace xls {
 
 namespace {
 
+// A picture file larger than this is refused before it is read whole.
+constexpr std::size_t kMaxPictureBytes = std::size_t{64} << 20;
+
+// Opened as templates are: a regular file only (a FIFO would block, a device would never end), read
+// with a lock that keeps writers out, and no more of it than a picture may have.
 std::vector<std::uint8_t> read_file(std::string_view file_name) {
-    std::ifstream file(platform::native_path(file_name), std::ios::binary);
-    if (!file) throw std::runtime_error("Cannot open file \"" + std::string(file_name) + "\"");
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) throw std::runtime_error("Cannot read file \"" + std::string(file_name) + "\"");
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = platform::read_file_start(file_name, kMaxPictureBytes + 1);
+    } catch (const platform::FileError& error) {
+        throw std::runtime_error("Cannot open file \"" + std::string(file_name) + "\": " + error.what());
+    }
+    if (bytes.size() > kMaxPictureBytes)
+        throw std::runtime_error("Cannot open file \"" + std::string(file_name) +
+                                 "\": a picture has at most " + std::to_string(kMaxPictureBytes) + " bytes");
     return bytes;
 }
 

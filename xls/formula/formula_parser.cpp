@@ -18,6 +18,10 @@ namespace xls {
 
 namespace {
 
+// The longest formula text compiled: Excel's own limit. Its tokens could not fit a record anyway, and
+// a text of megabytes is refused before it is cut into tokens.
+constexpr std::size_t kMaxFormulaText = 8192;
+
 // The operator table of the compiler (priorities in operator_priority.hpp). "%" is the one postfix
 // operator: its token follows its operand.
 struct OperatorEntry {
@@ -166,6 +170,7 @@ std::string TXLSFormulaParser::compile(std::string_view text) {
         while (!body.empty() && static_cast<unsigned char>(body.front()) <= ' ') body.remove_prefix(1);
         while (!body.empty() && static_cast<unsigned char>(body.back()) <= ' ') body.remove_suffix(1);
         if (!body.empty() && body.front() == '=') body.remove_prefix(1);
+        if (body.size() > kMaxFormulaText) throw std::invalid_argument("text too long");
         decimal_separator_ = platform::process_settings().decimal_separator;
         rpn_.Parse(body, library_argument_separator(), decimal_separator_);
         compute_extents();

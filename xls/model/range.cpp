@@ -52,8 +52,18 @@ void TRange::for_each_position(Visit visit) const {
     }
 }
 
+std::int64_t TRange::MergeCreatedCells() const {
+    std::int64_t total = 0;
+    for (std::int32_t i = 0; i < Count(); ++i) total += area_of(Rect(i));
+    return total > kMaxMergeCreatedCells ? 0 : total;
+}
+
 void TRange::Merge() {
     merged_ = true;
+    if (MergeCreatedCells() == 0) {
+        for_each_position([](TCell& cell) { cell.SetExtraFlag(true); });
+        return;
+    }
     TCells& cells = sheet_->Cells();
     for (std::int32_t i = 0; i < Count(); ++i) {
         const TRangeRect rect = Rect(i);

@@ -14,6 +14,10 @@ namespace xls {
 
 class TSheet;
 
+// A merged range of more cells than this flags the cells its sheet has inside it and creates none:
+// Excel writes such an area as its MERGEDCELLS entry alone, and a whole sheet would be 16 million cells.
+inline constexpr std::int64_t kMaxMergeCreatedCells = 65536;
+
 class TRange : public TRangeRects {
 public:
     explicit TRange(TSheet& sheet);
@@ -25,8 +29,11 @@ public:
     void SetName(std::u16string_view name);
     bool Merged() const { return merged_; }
 
-    // Sets Merged and ExtraFlag on every cell inside the rectangles, creating the cells.
+    // Sets Merged and ExtraFlag on every cell inside the rectangles, creating the cells; beyond
+    // kMaxMergeCreatedCells cells in all, on the registered cells inside only.
     void Merge();
+    // The number of cells Merge would create at most: the cells of the rectangles, or 0 past the bound.
+    std::int64_t MergeCreatedCells() const;
     // Clears Merged and ExtraFlag on every cell inside the rectangles.
     void Unmerge();
     // Removes every registered cell inside the rectangles.

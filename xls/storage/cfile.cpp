@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 #include "xls/basics/easy_stream.hpp"
 
@@ -27,7 +29,15 @@ std::string_view ECFileError::MessageOf(std::uint8_t code) {
 
 TCFile::TCFile(int mode, std::u16string_view file_name) : file_name_(file_name) {
     const std::uint8_t failure = mode == kOpen ? kCFileCannotOpenFile : kCFileCannotCreateFile;
-    if (file_name.size() > kMaxFileName) throw ECFileError(failure);
+    if (file_name.size() > kMaxFileName) {
+        // The cause says why, as the system's reason does for the other failures.
+        try {
+            throw std::length_error("the path has " + std::to_string(file_name.size()) +
+                                    " characters; a path has at most " + std::to_string(kMaxFileName));
+        } catch (const std::length_error&) {
+            std::throw_with_nested(ECFileError(failure));
+        }
+    }
     std::unique_ptr<platform::Storage> storage;
     try {
         switch (mode) {

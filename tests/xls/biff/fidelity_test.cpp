@@ -206,10 +206,13 @@ TEST(Fidelity, AutomaticAndFixedFontColoursAndShrinkToFit) {
 }
 
 TEST(Fidelity, LargeMergedAreasReadWhenTheFileCouldHoldTheirCells) {
-    // 5 million cells merged: over the fixed allowance of 4194304, read when the stream is large enough
-    // to describe that many cells (2 bytes each), refused when it is not.
-    const Bytes area = cat({le16(1), le16(0), le16(19530), le16(0), le16(255)});  // 19531 rows x 256
-    const std::uint64_t cells = 19531ull * 256;
+    // 5 million cells merged in 77 areas of 256 rows x 256 columns (each as large as a merge creates
+    // cells for): over the fixed allowance of 4194304, read when the stream is large enough to describe
+    // that many cells (2 bytes each), refused when it is not.
+    Bytes area = le16(77);
+    for (std::uint32_t i = 0; i < 77; ++i)
+        area = cat({area, le16(i * 256), le16(i * 256 + 255), le16(0), le16(255)});
+    const std::uint64_t cells = 77ull * 256 * 256;
     for (const bool large : {true, false}) {
         SCOPED_TRACE(large);
         StreamBuilder b;
@@ -222,8 +225,8 @@ TEST(Fidelity, LargeMergedAreasReadWhenTheFileCouldHoldTheirCells) {
         if (large) {
             read_stream(file, b.bytes());
             const TSheet& sheet = file.Workbook().Sheets().Items(0);
-            ASSERT_EQ(sheet.Ranges().Count(), 1);
-            EXPECT_TRUE(sheet.Ranges().Items(0).Merged());
+            ASSERT_EQ(sheet.Ranges().Count(), 77);
+            EXPECT_TRUE(sheet.Ranges().Items(76).Merged());
         } else {
             EXPECT_RUNTIME_ERROR(
                 read_stream(file, b.bytes()),

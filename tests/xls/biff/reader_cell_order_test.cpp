@@ -87,7 +87,6 @@ TEST_F(ReaderCellOrder, SharedStringsServeEverySheetAndASecondTable) {
     b.Bof(0x0010).Record(kLABELSST, label_sst(0, 0, 1)).Record(kLABELSST, label_sst(1, 0, 1));
     // A second SST (a damaged file) adds its strings behind the first ones; cells may name them.
     b.Record(kSST, sst({"c"})).Record(kLABELSST, label_sst(2, 0, 2)).Record(kLABELSST, label_sst(3, 0, 0));
-    b.Record(kLABELSST, label_sst(4, 0, 3));  // no such string: no cell
     b.Eof();
     b.Bof(0x0010).Record(kLABELSST, label_sst(0, 0, 0)).Record(kLABELSST, label_sst(0, 1, 2)).Eof();
     test::read_stream(file, b.bytes());

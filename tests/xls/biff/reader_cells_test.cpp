@@ -70,14 +70,12 @@ TEST_F(ReaderCells, SharedStringsAcrossContinueRecords) {
         {{kLABELSST, cat({cell_header(0, 0, 0), le32(0)})},
          {kLABELSST, cat({cell_header(0, 1, 0), le32(1)})},
          {kLABELSST, cat({cell_header(0, 2, 0), le32(2)})},
-         {kLABELSST, cat({cell_header(0, 3, 0), le32(3)})},
-         {kLABELSST, cat({cell_header(0, 4, 0), le32(4)})}});  // no fifth string: no cell
+         {kLABELSST, cat({cell_header(0, 3, 0), le32(3)})}});
     test::read_stream(file, stream.bytes());
     EXPECT_EQ(value(0, 0), Variant::FromOleStr(u"abcd\u00e9f"));
     EXPECT_EQ(value(0, 1), Variant::FromOleStr(u"x\u00e9z"));  // "é" has no place in code page 1251
     EXPECT_EQ(value(0, 2), Variant::FromString("ok"));
     EXPECT_EQ(value(0, 3), Variant::FromString("richt"));
-    EXPECT_EQ(sheet().Cells().Find(0, 4), nullptr);
 }
 
 TEST_F(ReaderCells, CompressedCharactersThatTheCodePageHoldsStayByteStrings) {

@@ -133,12 +133,30 @@ TEST(ReaderFailures, StreamEndingInsideARecordIsRefused) {
 }
 
 TEST(ReaderFailures, RangesOverTooManyCellsAreRefused) {
-    // Each rectangle covers the whole sheet: 16 777 216 cells to flag from 10 bytes of record.
-    const Bytes whole_sheet = cat({le16(0), le16(0xFFFF), le16(0), le16(0xFF)});
-    const auto stream = StreamBuilder::OneSheet({}, {{kMERGEDCELLS, cat({le16(1), whole_sheet})}});
+    // 65 rectangles of 256 x 256 cells, each as large as a merge creates cells for: 4 259 840 cells to
+    // create from 522 bytes of record.
+    Bytes areas = le16(65);
+    for (std::uint32_t i = 0; i < 65; ++i)
+        areas = cat({areas, le16(i * 256), le16(i * 256 + 255), le16(0), le16(255)});
+    const auto stream = StreamBuilder::OneSheet({}, {{kMERGEDCELLS, areas}});
     TXLSFile file;
     EXPECT_RUNTIME_ERROR(test::read_stream(file, stream.bytes()),
                          "Error: merged areas and hyperlinks of the file cover more than 4194304 cells");
+}
+
+TEST(ReaderFailures, AWholeSheetMergeCreatesNoCells) {
+    // As Excel writes it: the MERGEDCELLS entry alone, and one cell of value inside.
+    const Bytes whole_sheet = cat({le16(1), le16(0), le16(0xFFFF), le16(0), le16(0xFF)});
+    const auto stream = StreamBuilder::OneSheet(
+        {{kXF, xf_to_file(TXFRecord(), TFormatStrings())}},
+        {{kNUMBER, cat({test::cell_header(5, 5, 0), test::f64(1)})}, {kMERGEDCELLS, whole_sheet}});
+    TXLSFile file;
+    test::read_stream(file, stream.bytes());
+    const TSheet& sheet = file.Workbook().Sheets().Items(0);
+    ASSERT_EQ(sheet.Ranges().Count(), 1);
+    EXPECT_TRUE(sheet.Ranges().Items(0).Merged());
+    EXPECT_EQ(sheet.Cells().Count(), 1);
+    EXPECT_EQ(sheet.Cells().Find(5, 5)->XF().ExtraFlag, 1);
 }
 
 TEST(ReaderFailures, DuplicateSheetNameEndsTheRead) {

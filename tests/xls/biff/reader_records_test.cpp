@@ -68,9 +68,10 @@ TEST_F(ReaderRecords, RichStringCellKeepsItsTextAndRuns) {
                                  le16(8), le16(1),       // from character 8: bold
                                  le16(11), le16(5)}))},  // from character 11: bold italic (BIFF font 5)
          {kRSTRING, rstring(1, u"Bold start", cat({le16(2), le16(0), le16(1), le16(4), le16(0)}))},
-         // A run naming a font the file does not have, and runs the record does not hold: the text stays.
+         // A run naming a font the file does not have: the text stays. (Runs the record does not hold
+         // are refused: reader_faults_test.cpp.)
          {kRSTRING, rstring(2, u"lost font", cat({le16(1), le16(0), le16(9)}))},
-         {kRSTRING, rstring(3, u"short runs", cat({le16(3), le16(0), le16(1)}))},
+         {kRSTRING, rstring(3, u"no run count", {})},
          {kRSTRING, rstring(4, u"no runs", le16(0))}});
     test::read_stream(file, stream.bytes());
 
@@ -85,7 +86,7 @@ TEST_F(ReaderRecords, RichStringCellKeepsItsTextAndRuns) {
                                       "000000;size:10;font:Arial;);"},
                                      {1, u"Bold start", "1-4(style:b;color:000000;size:10;font:Arial;);"},
                                      {2, u"lost font", ""},
-                                     {3, u"short runs", ""},
+                                     {3, u"no run count", ""},
                                      {4, u"no runs", ""}}) {
         SCOPED_TRACE(c.row);
         const TCell* cell = sheet().Cells().Find(c.row, 0);

@@ -195,7 +195,12 @@ TEST(PictureStore, StreamsAreDeduplicatedByContent) {
 TEST(PictureStore, MissingFileAndBadPicturePositionAreRefused) {
     xls::TMSOData data;
     const std::string missing = drawing_test::fixture_path("no_such_picture.png");
-    EXPECT_RUNTIME_ERROR(data.AddPicture(missing), "Cannot open file \"" + missing + "\"");
+    EXPECT_RUNTIME_ERROR(data.AddPicture(missing), "Cannot open file \"" + missing + "\": cannot read \"" +
+                                                       missing + "\": No such file or directory");
+    // Anything but a regular file is refused without waiting on it or reading it for ever.
+    for (const std::string device : {"/dev/zero", "/tmp"})
+        EXPECT_RUNTIME_ERROR(data.AddPicture(device), "Cannot open file \"" + device + "\": cannot read \"" +
+                                                          device + "\": it is not a regular file");
     EXPECT_THROW(data.AddImageShape(0, 0, {}), std::out_of_range);
     EXPECT_EQ(data.ShapeCount(), 0u);
 }

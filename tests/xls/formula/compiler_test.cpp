@@ -142,6 +142,19 @@ TEST(FormulaCompiler, StringConstantsUpTo255Characters) {
     EXPECT_XLS_ERROR(compiler.Compile(too_long), 8, "Invalid formula. " + too_long);
 }
 
+TEST(FormulaCompiler, TextsUpTo8192Characters) {
+    // Excel's own limit; a longer text is refused before it is cut into tokens, however it nests.
+    test::SeparatorsGuard separators(';', ',');
+    TXLSLinkTable links;
+    TXLSFormulaParser compiler(links);
+    EXPECT_EQ(hex(compiler.Compile("=" + std::string(8191, ' ') + "1")), kOne);
+    std::string nested;
+    for (int i = 0; i < 2048; ++i) nested += "ABS(";
+    nested += "1" + std::string(2048, ')');
+    for (const std::string& too_long : {"1" + std::string(8190, ' ') + "+1", nested})
+        EXPECT_XLS_ERROR(compiler.Compile(too_long), 8, "Invalid formula. " + too_long);
+}
+
 TEST(FormulaCompiler, FailuresNameTheTextPassedIn) {
     test::SeparatorsGuard separators(';', ',');
     const char* texts[] = {

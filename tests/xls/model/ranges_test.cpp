@@ -64,6 +64,26 @@ TEST_F(RangesTest, MergeFlagsEveryCellAndUnmergeClearsThem) {
     EXPECT_EQ(cells().Count(), 6);
 }
 
+TEST_F(RangesTest, MergeCreatesCellsUpToItsBoundAndBeyondFlagsTheCellsThereAre) {
+    // 256 x 256 cells are created; one row more, in a second rectangle, and none are.
+    TRange& bounded = sheet().Ranges().Add();
+    bounded.AddRect(0, 255, 0, 255);
+    EXPECT_EQ(bounded.MergeCreatedCells(), kMaxMergeCreatedCells);
+    bounded.Merge();
+    EXPECT_EQ(cells().Count(), kMaxMergeCreatedCells);
+
+    TSheet& other = workbook.Sheets().Items(workbook.Sheets().Add(u"Весь лист"));
+    other.Cells().Cell(4464, 200).SetValue(Variant::FromInt64(1));
+    TRange& whole = other.Ranges().Add();
+    whole.AddRect(0, 65535, 0, 255);
+    whole.AddRect(0, 0, 0, 0);
+    EXPECT_EQ(whole.MergeCreatedCells(), 0);
+    whole.Merge();
+    EXPECT_TRUE(whole.Merged());
+    EXPECT_EQ(other.Cells().Count(), 1);
+    EXPECT_TRUE(other.Cells().Find(4464, 200)->ExtraFlag());
+}
+
 TEST_F(RangesTest, ClearCellsRemovesOnlyTheCellsInside) {
     for (std::int64_t row = 0; row < 5; ++row)
         for (std::int64_t column = 0; column < 5; ++column)

@@ -134,6 +134,14 @@ TEST(TCFile, FileNamesOf260CharactersAndMoreAreRefused) {
     EXPECT_CFILE_ERROR(TCFile(TCFile::kCreate, too_long), 0, "Can not create a file");
     EXPECT_CFILE_ERROR(TCFile(TCFile::kOpen, too_long), 3, kCannotOpen);
     EXPECT_FALSE(std::filesystem::exists(platform::utf16_to_utf8(too_long)));
+    // The cause names the length, as the system's reason names the others.
+    try {
+        TCFile file(TCFile::kCreate, too_long);
+        ADD_FAILURE() << "no refusal";
+    } catch (const ECFileError& error) {
+        EXPECT_EQ(xls::message_with_causes(error, " / "),
+                  "Can not create a file / the path has 260 characters; a path has at most 259");
+    }
 }
 
 TEST(TCFile, AnUnknownModeIsRefused) {
