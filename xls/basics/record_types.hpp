@@ -114,6 +114,7 @@ inline constexpr std::uint16_t kFORMAT = 0x041E;
 inline constexpr std::uint16_t kSHRFMLA = 0x04BC;
 inline constexpr std::uint16_t kHLINKTOOLTIP = 0x0800;
 inline constexpr std::uint16_t kBOF = 0x0809;
+inline constexpr std::uint16_t kSHEETEXT = 0x0862;
 inline constexpr std::uint16_t kFEATHEADR = 0x0867;
 inline constexpr std::uint16_t kFEAT = 0x0868;
 
@@ -224,6 +225,7 @@ inline constexpr std::array kRecordTypeNames = std::to_array<RecordTypeName>({
     {kSHRFMLA, "SHRFMLA"},
     {kHLINKTOOLTIP, "HLINKTOOLTIP"},
     {kBOF, "BOF"},
+    {kSHEETEXT, "SHEETEXT"},
     {kFEATHEADR, "FEATHEADR"},
     {kFEAT, "FEAT"},
 });

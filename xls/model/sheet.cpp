@@ -57,6 +57,9 @@ void TSheet::CopyFrom(const TSheet& source) {
     FrozenColumns = source.FrozenColumns;
     Zoom = source.Zoom;
     PageBreakPreview = source.PageBreakPreview;
+    DefaultRowHeight = source.DefaultRowHeight;
+    DefaultRowFlags = source.DefaultRowFlags;
+    DefaultColumnWidth = source.DefaultColumnWidth;
 }
 
 std::optional<TRangeRect> TSheet::UsedRange() const {

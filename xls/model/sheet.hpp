@@ -21,6 +21,10 @@ namespace xls {
 
 class TWorkbook;
 
+// A new sheet's DEFAULTROWHEIGHT (255 twips) and DEFCOLWIDTH, as Excel writes them for Arial 10.
+inline constexpr double kDefaultRowHeightPoints = 12.75;
+inline constexpr std::uint16_t kDefaultColumnWidthChars = 8;
+
 class TSheet {
 public:
     explicit TSheet(TWorkbook& workbook);
@@ -90,6 +94,17 @@ public:
     std::uint8_t FrozenColumns = 0;
     std::uint8_t Zoom = 100;
     bool PageBreakPreview = false;
+    // DEFAULTROWHEIGHT ([MS-XLS] 2.4.87): the height of rows without a row record, in points, and its
+    // flags: 1 the height differs from the default font's, 2 such rows are hidden (the height is then
+    // the one they get when shown), 4 a thick top border, 8 a thick bottom border.
+    double DefaultRowHeight = kDefaultRowHeightPoints;
+    std::uint8_t DefaultRowFlags = 0;
+    // DEFCOLWIDTH: the width of columns without a column record, in characters of the normal font.
+    std::uint16_t DefaultColumnWidth = kDefaultColumnWidthChars;
+    // The colour of the sheet's tab (SHEETEXT, [MS-XLS] 2.4.269): a colour number 1..58, 0 for none;
+    // and the RGB value of the record's extended colour, where it gives one (red in the low byte).
+    std::uint8_t TabColor = 0;
+    std::optional<std::uint32_t> TabColorRGB;
 
 private:
     friend class TSheets;

@@ -35,6 +35,7 @@ void TWorkbook::Reset() {
     ProtectionHash = 0;
     Protected = false;
     Date1904 = false;
+    Calculation = TCalcSettings{};
 }
 
 }  // namespace xls

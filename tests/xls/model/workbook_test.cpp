@@ -157,8 +157,11 @@ TEST_F(WorkbookTest, UsedRangeSpansTheRegisteredCells) {
 TEST_F(WorkbookTest, ResetLeavesNoSheetsAndFreshTables) {
     cells().Cell(0, 0).SetBold(true);
     workbook.ProtectionHash = 0xABCD;
+    workbook.Calculation.CalcMode = TCalcSettings::kManual;
+    workbook.Calculation.PrecisionAsDisplayed = true;
     workbook.FormatContext().State = LoadState::Finished;
     workbook.Reset();
+    EXPECT_EQ(workbook.Calculation, TCalcSettings{});
     EXPECT_EQ(workbook.Sheets().Count(), 0);
     EXPECT_EQ(workbook.Fonts().Count(), 1);
     EXPECT_EQ(workbook.XFs().Count(), 1);
