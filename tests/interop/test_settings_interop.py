@@ -13,6 +13,7 @@ import json
 import os
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ET
@@ -20,6 +21,9 @@ import xml.etree.ElementTree as ET
 import olefile
 import xlrd
 import xlwt
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xls_rules  # noqa: E402
 
 TOOL = os.path.join(os.environ.get("KS6_BIN", ""), "xlstool")
 
@@ -288,6 +292,7 @@ class SettingsInterop(unittest.TestCase):
                         self.assertEqual(a[key], b[key], "sheet %d: %s" % (index, key))
                     # Every worksheet repeats the workbook's settings: the first sheet's.
                     self.assertEqual(a["calc"], before["sheets"][0]["calc"], "sheet %d" % index)
+                self.assertEqual(xls_rules.violations(self.rewritten[name]), [])
 
     def test_libreoffice_reads_the_same_settings_after_the_rewrite(self):
         for name in self.sources:

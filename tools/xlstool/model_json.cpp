@@ -334,7 +334,8 @@ void write_sheet(JsonWriter& out, xls::TSheet& sheet, FormatCache& formats) {
         out.Double(sheet.DefaultRowHeight);
     }
     if (sheet.DefaultRowFlags != 0) number("default_row_flags", sheet.DefaultRowFlags);
-    if (sheet.DefaultColumnWidth != xls::kDefaultColumnWidthChars) number("default_column_width", sheet.DefaultColumnWidth);
+    if (sheet.DefaultColumnWidth != xls::kDefaultColumnWidthChars)
+        number("default_column_width", sheet.DefaultColumnWidth);
     if (sheet.TabColor != 0) number("tab_color", sheet.TabColor);
     if (sheet.TabColorRGB) {
         out.Key("tab_color_rgb");

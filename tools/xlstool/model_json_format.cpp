@@ -162,13 +162,12 @@ OrderedJson format_to_json(xls::TWorkbook& workbook, const xls::TXFRecord& xf, c
 
 std::uint32_t format_of_json(xls::TWorkbook& workbook, const Json& format, bool merged_cell,
                              const std::string& path) {
-    check_keys(
-        format, path,
-        {"number_format", "format_code",  "font_name",       "font_size",  "font_color",   "bold",
-         "italic",        "underline",    "underline_style", "strike_out", "script",       "h_align",
-         "v_align",       "wrap_text",    "rotation",        "indent",     "fill_pattern", "fill_color",
-         "pattern_color", "border_style", "border_color",    "locked",     "extra_flag",   "shrink_to_fit",
-         "formula_hidden"});
+    check_keys(format, path,
+               {"number_format", "format_code",  "font_name",  "font_size",       "font_color",
+                "bold",          "italic",       "underline",  "underline_style", "strike_out",
+                "script",        "h_align",      "v_align",    "wrap_text",       "rotation",
+                "indent",        "fill_pattern", "fill_color", "pattern_color",   "border_style",
+                "border_color",  "locked",       "extra_flag", "shrink_to_fit",   "formula_hidden"});
     xls::TFontRecord font;
     if (const Json* name = member(format, "font_name")) {
         if (!name->IsString() || string_of(*name).empty()) fail(path + ".font_name", "a font name expected");

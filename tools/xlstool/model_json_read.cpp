@@ -214,8 +214,9 @@ void read_rows_and_columns(xls::TSheet& sheet, const Json& json, const std::stri
     SeenOnce seen_rows(path + ".rows", "row");
     for (std::size_t i = 0; i < rows.Size(); ++i) {
         const std::string where = at(path + ".rows", i);
-        json_form::check_keys(item(rows, i), where,
-                              {"index", "height", "custom_size", "hidden", "outline_level", "collapsed", "format"});
+        json_form::check_keys(
+            item(rows, i), where,
+            {"index", "height", "custom_size", "hidden", "outline_level", "collapsed", "format"});
         const auto index = json_form::integer_member(item(rows, i), "index", where, 0, 65535, -1);
         if (index < 0) fail(where, "\"index\" expected");
         seen_rows.Check(static_cast<std::uint32_t>(index), i, std::to_string(index));
@@ -744,9 +745,9 @@ void json_to_workbook(std::istream& stream, xls::TXLSFile& file, const JsonReadO
     json_form::JsonInput in(stream, options.block_size);
     const std::unique_ptr<json_form::LoadedDocument> loaded = json_form::load_document(in, options.quick);
     const Json& document = loaded->document;
-    json_form::check_keys(document, "",
-                          {"date_1904", "protected", "protection_hash", "calculation", "palette", "sheets",
-                           "names"});
+    json_form::check_keys(
+        document, "",
+        {"date_1904", "protected", "protection_hash", "calculation", "palette", "sheets", "names"});
     file.Clear();
     xls::TWorkbook& workbook = file.Workbook();
     workbook.Date1904 = json_form::bool_member(document, "date_1904", "", false);

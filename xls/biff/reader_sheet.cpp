@@ -345,7 +345,7 @@ void TXLSReader::read_calc_setting() {
     switch (type) {
         case kCALCMODE:
             // [MS-XLS] 2.4.34 gives 2 for automatic except tables; older writers store -1.
-            calc.CalcMode = value == 0   ? TCalcSettings::kManual
+            calc.CalcMode = value == 0                      ? TCalcSettings::kManual
                             : value == 2 || value == 0xFFFF ? TCalcSettings::kAutomaticExceptTables
                                                             : TCalcSettings::kAutomatic;
             break;
@@ -396,7 +396,8 @@ void TXLSReader::read_sheet_ext() {
     std::uint32_t optional_flags = 0;
     std::uint32_t colour_type = 0;
     std::uint32_t colour = 0;
-    if (size <= 20 || !body.ReadDWord(optional_flags) || !body.ReadDWord(colour_type) || !body.ReadDWord(colour))
+    if (size <= 20 || !body.ReadDWord(optional_flags) || !body.ReadDWord(colour_type) ||
+        !body.ReadDWord(colour))
         return;
     if (colour_type == 2) sheet->TabColorRGB = colour & 0x00FFFFFFu;  // LongRGBA: red, green, blue, alpha
 }

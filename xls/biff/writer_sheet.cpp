@@ -108,7 +108,8 @@ void TXLSWriter::write_sheet_globals(const TSheet& sheet) {
     WriteWord(kDEFAULTROWHEIGHT);
     WriteWord(4);
     WriteWord(sheet.DefaultRowFlags & 0x0F);
-    WriteWord(static_cast<std::uint16_t>(std::clamp(std::nearbyint(sheet.DefaultRowHeight * 20.0), 0.0, 32767.0)));
+    WriteWord(
+        static_cast<std::uint16_t>(std::clamp(std::nearbyint(sheet.DefaultRowHeight * 20.0), 0.0, 32767.0)));
 
     std::uint16_t wsbool = 0x0400;
     if (!setup.SummaryRowsAbove) wsbool |= 0x0040;
@@ -223,7 +224,8 @@ void TXLSWriter::write_columns(const TSheet& sheet) {
         WriteWord(column.Index());
         WriteWord(column_width_units(column.Size()));
         WriteWord(file_xf(column.XFIndex()));
-        WriteWord(static_cast<std::uint16_t>((column.Hidden() ? 0x0001 : 0) | (column.OutlineLevel() & 0x07) << 8 |
+        WriteWord(static_cast<std::uint16_t>((column.Hidden() ? 0x0001 : 0) |
+                                             (column.OutlineLevel() & 0x07) << 8 |
                                              (column.Collapsed() ? 0x1000 : 0)));
         WriteByte(0);
     }

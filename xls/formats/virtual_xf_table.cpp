@@ -78,7 +78,8 @@ void TVirtualXFTable::FindDefault() {
 
 bool TVirtualXFTable::IsPlainXF(const TXFRecord& xf) {
     return xf.FormatIndex == 0 && xf.WrapText == 0 && xf.FillPattern == 0 && xf.ExtraFlag == 0 &&
-           xf.Indent == 0 && xf.Locked == 1 && xf.FormulaHidden == 0 && xf.BorderStyle == std::array<std::uint8_t, 4>{0, 0, 0, 0};
+           xf.Indent == 0 && xf.Locked == 1 && xf.FormulaHidden == 0 &&
+           xf.BorderStyle == std::array<std::uint8_t, 4>{0, 0, 0, 0};
 }
 
 std::vector<std::uint8_t> TVirtualXFTable::Encode(const TXFRecord& xf) {
@@ -93,9 +94,9 @@ std::vector<std::uint8_t> TVirtualXFTable::Encode(const TXFRecord& xf) {
     const std::span<std::uint8_t> out(body);
     platform::store_le16(out.subspan(0), xf.FontIndex);
     platform::store_le16(out.subspan(2), xf.FormatIndex);
-    platform::store_le16(out.subspan(4),
-                         static_cast<std::uint16_t>((xf.Locked ? 0x0001 : 0) | (xf.FormulaHidden ? 0x0002 : 0) |
-                                                    (xf.IsStyleXF ? 0xFFF4 : 0)));
+    platform::store_le16(out.subspan(4), static_cast<std::uint16_t>((xf.Locked ? 0x0001 : 0) |
+                                                                    (xf.FormulaHidden ? 0x0002 : 0) |
+                                                                    (xf.IsStyleXF ? 0xFFF4 : 0)));
     platform::store_le16(out.subspan(6),
                          static_cast<std::uint16_t>((xf.HAlign & 0x07) | (xf.WrapText ? 0x08 : 0) |
                                                     ((xf.VAlign & 0x07) << 4) | (xf.Rotation << 8)));

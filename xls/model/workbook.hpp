@@ -21,11 +21,11 @@ namespace xls {
 struct TCalcSettings {
     enum Mode : std::uint8_t { kManual = 0, kAutomatic = 1, kAutomaticExceptTables = 2 };
     Mode CalcMode = kAutomatic;
-    bool Iterate = false;             // circular references are iterated
+    bool Iterate = false;               // circular references are iterated
     std::uint16_t MaxIterations = 100;  // CALCCOUNT: iterations at most
-    double MaxChange = 0.001;         // DELTA: iteration stops when no value changes by more
-    bool A1References = true;         // REFMODE: A1 notation, false: R1C1
-    bool RecalcBeforeSave = true;     // SAVERECALC
+    double MaxChange = 0.001;           // DELTA: iteration stops when no value changes by more
+    bool A1References = true;           // REFMODE: A1 notation, false: R1C1
+    bool RecalcBeforeSave = true;       // SAVERECALC
     // PRECISION 0: values are calculated as they are displayed, with their format's precision.
     bool PrecisionAsDisplayed = false;
 

@@ -165,7 +165,8 @@ void TCustomXLSItem::SetLocked(bool locked) {
 }
 
 void TCustomXLSItem::SetFormulaHidden(bool hidden) {
-    if (change_xf([&](TXFRecord& xf) { return assign(xf.FormulaHidden, hidden ? 1 : 0); }) && hidden) Notify();
+    if (change_xf([&](TXFRecord& xf) { return assign(xf.FormulaHidden, hidden ? 1 : 0); }) && hidden)
+        Notify();
 }
 
 void TCustomXLSItem::SetBorderColor(std::uint8_t side, std::uint8_t colour) {

@@ -18,8 +18,8 @@ Bytes row_record(std::uint16_t row, std::uint16_t flags) {
 
 // SHEETEXT: the future-record header, cb, icvPlain, then SheetExtOptional when given.
 Bytes sheet_ext(std::uint32_t icv, const Bytes& optional = {}) {
-    return cat({le16(kSHEETEXT), le16(0), Bytes(8, 0), le32(optional.empty() ? 0x14 : 0x28), le32(icv),
-                optional});
+    return cat(
+        {le16(kSHEETEXT), le16(0), Bytes(8, 0), le32(optional.empty() ? 0x14 : 0x28), le32(icv), optional});
 }
 
 // SheetExtOptional with a CFColor of the given type and value, tint 0.
@@ -48,8 +48,8 @@ TEST(Settings, ReadFromTheFileAndKeptThroughASave) {
         .Record(kDEFCOLWIDTH, le16(12))
         .Record(kCOLINFO, cat({le16(1), le16(2), le16(2560), le16(0), le16(0x0100), le16(0)}))  // level 1
         .Record(kCOLINFO, cat({le16(3), le16(3), le16(2560), le16(0), le16(0x1000), le16(0)}))  // collapsed
-        .Record(kROW, row_record(1, 0x0021))                                                    // level 1, hidden
-        .Record(kROW, row_record(2, 0x0010))                                                    // collapsed
+        .Record(kROW, row_record(1, 0x0021))  // level 1, hidden
+        .Record(kROW, row_record(2, 0x0010))  // collapsed
         .Record(kNUMBER, cat({cell_header(0, 0, 1), f64(3)}))
         .Record(kSHEETEXT, sheet_ext(10, ext_colour(2, 0xFF563412)))  // palette entry 10; RGB #123456
         .Eof();
@@ -73,17 +73,17 @@ TEST(Settings, ReadFromTheFileAndKeptThroughASave) {
         EXPECT_FALSE(calc.RecalcBeforeSave);
         EXPECT_TRUE(calc.PrecisionAsDisplayed);
         const TSheet& a = read.Workbook().Sheets().Items(0);
-        const TSheet& b = read.Workbook().Sheets().Items(1);
+        const TSheet& other = read.Workbook().Sheets().Items(1);
         EXPECT_DOUBLE_EQ(a.DefaultRowHeight, 20.0);
         EXPECT_EQ(a.DefaultRowFlags, 1);
         EXPECT_EQ(a.DefaultColumnWidth, 12);
-        EXPECT_DOUBLE_EQ(b.DefaultRowHeight, 15.0);
-        EXPECT_EQ(b.DefaultRowFlags, 2);
-        EXPECT_EQ(b.DefaultColumnWidth, 8);
+        EXPECT_DOUBLE_EQ(other.DefaultRowHeight, 15.0);
+        EXPECT_EQ(other.DefaultRowFlags, 2);
+        EXPECT_EQ(other.DefaultColumnWidth, 8);
         EXPECT_EQ(a.TabColor, 3);  // index 10 is colour number 3
         EXPECT_EQ(a.TabColorRGB, std::optional<std::uint32_t>(0x563412));
-        EXPECT_EQ(b.TabColor, 0);
-        EXPECT_FALSE(b.TabColorRGB.has_value());
+        EXPECT_EQ(other.TabColor, 0);
+        EXPECT_FALSE(other.TabColorRGB.has_value());
         ASSERT_NE(a.Rows().Find(2), nullptr);
         EXPECT_TRUE(a.Rows().Find(2)->Collapsed());
         EXPECT_FALSE(a.Rows().Find(1)->Collapsed());
@@ -128,6 +128,7 @@ TEST(Settings, TabColourRecordsOfEveryShape) {
         std::uint8_t colour;
         std::optional<std::uint32_t> rgb;
     };
+    const Bytes whole = sheet_ext(12, ext_colour(2, 1));
     const std::vector<Case> cases{
         {"no colour", sheet_ext(0x7F), 0, std::nullopt},
         {"a palette entry", sheet_ext(8 + 4), 5, std::nullopt},
@@ -135,9 +136,7 @@ TEST(Settings, TabColourRecordsOfEveryShape) {
         {"an index outside the palette", sheet_ext(0x50), 0, std::nullopt},
         {"an RGB colour", sheet_ext(0x7F, ext_colour(2, 0x00FF8000)), 0, 0xFF8000},
         {"a theme colour", sheet_ext(12, ext_colour(3, 4)), 5, std::nullopt},
-        {"cut in the extended colour", Bytes(sheet_ext(12, ext_colour(2, 1)).begin(),
-                                             sheet_ext(12, ext_colour(2, 1)).begin() + 28),
-         5, std::nullopt},
+        {"cut in the extended colour", Bytes(whole.begin(), whole.begin() + 28), 5, std::nullopt},
         {"cut before the colour index", Bytes(14, 0), 0, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -189,13 +188,30 @@ TEST(Settings, WrittenWhereTheSubstreamGrammarPutsThem) {
         // INDEX, then GLOBALS: the calculation records, PRINTHEADERS, PRINTGRIDLINES, GUTS,
         // DEFAULTROWHEIGHT, WSBOOL and the page breaks; then PAGESETUP, then COLUMNS.
         const std::vector<std::uint16_t> head(types.begin(), types.begin() + 24);
-        EXPECT_EQ(head, (std::vector<std::uint16_t>{
-                            kBOF,           kINDEX,          kCALCMODE,        kCALCCOUNT,
-                            kREFMODE,       kITERATION,      kDELTA,           kSAVERECALC,
-                            kPRINTHEADERS,  kPRINTGRIDLINES, kGUTS,            kDEFAULTROWHEIGHT,
-                            kWSBOOL,        kHORIZONTALPAGEBREAKS, kVERTICALPAGEBREAKS, kHCENTER,
-                            kVCENTER,       kLEFTMARGIN,     kRIGHTMARGIN,     kTOPMARGIN,
-                            kBOTTOMMARGIN,  kSETUP,          kDEFCOLWIDTH,     s == 1 ? kCOLINFO : kWINDOW2}));
+        EXPECT_EQ(head, (std::vector<std::uint16_t>{kBOF,
+                                                    kINDEX,
+                                                    kCALCMODE,
+                                                    kCALCCOUNT,
+                                                    kREFMODE,
+                                                    kITERATION,
+                                                    kDELTA,
+                                                    kSAVERECALC,
+                                                    kPRINTHEADERS,
+                                                    kPRINTGRIDLINES,
+                                                    kGUTS,
+                                                    kDEFAULTROWHEIGHT,
+                                                    kWSBOOL,
+                                                    kHORIZONTALPAGEBREAKS,
+                                                    kVERTICALPAGEBREAKS,
+                                                    kHCENTER,
+                                                    kVCENTER,
+                                                    kLEFTMARGIN,
+                                                    kRIGHTMARGIN,
+                                                    kTOPMARGIN,
+                                                    kBOTTOMMARGIN,
+                                                    kSETUP,
+                                                    kDEFCOLWIDTH,
+                                                    s == 1 ? kCOLINFO : kWINDOW2}));
         const auto data_of = [&](std::uint16_t type) { return of_type(sheet_records, type).at(0).data; };
         EXPECT_EQ(data_of(kCALCMODE), le16(2));
         EXPECT_EQ(data_of(kCALCCOUNT), le16(7));

@@ -33,10 +33,10 @@ TEST_F(WriterSheet, EmptySheetIndexAndPageBreaks) {
     const Bytes index = only(records, kINDEX);
     ASSERT_EQ(index.size(), 16u);
     EXPECT_EQ(Bytes(index.begin(), index.begin() + 12), (Bytes{
-                                                             0x00, 0x00, 0x00, 0x00,  // reserved
-                                                             0x00, 0x00, 0x00, 0x00,  // first row
-                                                             0xFF, 0xFF, 0x00, 0x00,  // last row + 1
-                                                         }));
+                                                            0x00, 0x00, 0x00, 0x00,  // reserved
+                                                            0x00, 0x00, 0x00, 0x00,  // first row
+                                                            0xFF, 0xFF, 0x00, 0x00,  // last row + 1
+                                                        }));
     EXPECT_EQ(dword_at(index, 12), of_type(records, kDEFCOLWIDTH).at(0).offset);  // DEFCOLWIDTH's position
     EXPECT_EQ(only(records, kHORIZONTALPAGEBREAKS), (Bytes{0x00, 0x00}));
     EXPECT_EQ(only(records, kVERTICALPAGEBREAKS), (Bytes{0x00, 0x00}));
