@@ -3,9 +3,12 @@
 column width, collapsed outline rows and columns, the hide-formula flag of cell formats, precision as
 displayed and the calculation settings (mode, iteration, count, delta, reference style, recalculation
 before save). Fixtures are written by independent writers (LibreOffice from small .fods documents,
-python3-xlwt), read and saved again by the library (xlstool xls2json, then json2xls); python3-xlrd and a
-record walk must see the same settings before and after, and LibreOffice must read them back the same
-(a .fods conversion of each file, compared setting by setting).
+python3-xlwt, Apache POI), read and saved again by the library (xlstool xls2json, then json2xls);
+python3-xlrd, Apache POI and a record walk must see the same settings before and after, and LibreOffice
+must read them back the same (a .fods conversion of each file, compared setting by setting).
+
+LibreOffice reads the calculation records of the last worksheet and writes no CALCMODE, does not read
+CALCMODE, DELTA or the collapsed flags: those are judged by xlrd and the record walk.
 
 Needs KS6_BIN (the folder with xlstool); run with /usr/bin/python3.
 """
@@ -121,14 +124,74 @@ def record_facts(path):
             "tab_colour": tab_colour(records),
         })
     # A CALCMODE-less writer (LibreOffice) means automatic; the library writes the record always.
+    # Without DEFCOLWIDTH (xlwt writes none) a column is 8 characters wide.
     for sheet in facts["sheets"]:
         sheet["calc"].setdefault("CALCMODE", 1)
+        if sheet["default_column_width"] is None:
+            sheet["default_column_width"] = 8
     return facts
 
 
+POI_PROGRAM = """
+import java.io.*;
+import org.apache.poi.hssf.usermodel.*;
+import org.apache.poi.ss.usermodel.*;
+
+public class PoiSettings {
+    public static void main(String[] args) throws Exception {
+        if (args[0].equals("write")) {
+            HSSFWorkbook wb = new HSSFWorkbook();
+            HSSFSheet s = wb.createSheet("Poi");
+            s.setDefaultColumnWidth(12);
+            s.setDefaultRowHeight((short) 400);
+            HSSFCellStyle hidden = wb.createCellStyle();
+            hidden.setHidden(true);
+            s.createRow(0).createCell(0).setCellValue(2);
+            HSSFCell formula = s.getRow(0).createCell(1);
+            formula.setCellFormula("A1*3");
+            formula.setCellStyle(hidden);
+            s.protectSheet("");
+            wb.createSheet("Second").createRow(0).createCell(0).setCellValue(1);
+            try (OutputStream out = new FileOutputStream(args[1])) { wb.write(out); }
+            return;
+        }
+        try (HSSFWorkbook wb = new HSSFWorkbook(new FileInputStream(args[1]))) {
+            for (int i = 0; i < wb.getNumberOfSheets(); i++) {
+                HSSFSheet s = wb.getSheetAt(i);
+                StringBuilder b = new StringBuilder(s.getSheetName());
+                b.append(" width=").append(s.getDefaultColumnWidth()).append(" height=").append(s.getDefaultRowHeight());
+                for (int r = 0; r <= s.getLastRowNum(); r++) {
+                    HSSFRow row = s.getRow(r);
+                    if (row == null) continue;
+                    for (Cell c : row)
+                        if (c.getCellStyle().getHidden()) b.append(" hidden=").append(r).append(",").append(c.getColumnIndex());
+                }
+                System.out.println(b);
+            }
+        }
+    }
+}
+"""
+POI_CLASSPATH = ":".join("/usr/share/java/%s.jar" % jar
+                         for jar in ("poi", "commons-collections4", "commons-math3", "commons-codec"))
+
+
+def poi(folder, *args):
+    """Runs the POI program: "write PATH" makes the fixture, "read PATH" prints what POI reads."""
+    source = os.path.join(folder, "PoiSettings.java")
+    if not os.path.exists(source):
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(POI_PROGRAM)
+    result = subprocess.run(["java", "-cp", POI_CLASSPATH, source, *args], capture_output=True, timeout=300)
+    if result.returncode != 0:
+        raise AssertionError("POI %s: %s" % (args[0], result.stderr.decode("utf-8", "replace")))
+    return result.stdout.decode("utf-8").splitlines()
+
+
 def libreoffice_facts(fods_path):
-    """What LibreOffice read: per table its tab colour, row heights, the display state of its row and
-    column groups and the protection of its cells' styles; the calculation settings."""
+    """What LibreOffice read: per table its tab colour, the height of the rows down to the end of the
+    sheet (the default row height) and the cells whose style hides the formula; precision as shown and
+    the iteration settings."""
     root = ET.parse(fods_path).getroot()
     styles = {}
     for style in root.iter(q("style:style")):
@@ -143,24 +206,22 @@ def libreoffice_facts(fods_path):
     facts["iteration"] = None if iteration is None else (
         iteration.get(q("table:status")), iteration.get(q("table:steps")),
         iteration.get(q("table:minimum-difference")))
-    autocalc = [item.text for item in root.iter(q("config:config-item"))
-                if item.get(q("config:name")) == "AutoCalculate"]
-    facts["auto_calculate"] = autocalc[0] if autocalc else None
     for table in root.iter(q("table:table")):
-        heights = []
+        last_height, hidden_formulas, row_at = None, [], 0
         for row in table.iter(q("table:table-row")):
-            repeat = int(row.get(q("table:number-rows-repeated"), "1"))
-            heights.append((styles.get(row.get(q("table:style-name")), {}).get("row-height"), min(repeat, 1000)))
-        protect = sorted({styles.get(cell.get(q("table:style-name")), {}).get("cell-protect")
-                          for cell in table.iter(q("table:table-cell"))} - {None})
+            last_height = styles.get(row.get(q("table:style-name")), {}).get("row-height")
+            col_at = 0
+            for cell in row:
+                protect = styles.get(cell.get(q("table:style-name")), {}).get("cell-protect", "")
+                if "formula-hidden" in protect or "hidden-and-protected" in protect:
+                    hidden_formulas.append((row_at, col_at))
+                col_at += int(cell.get(q("table:number-columns-repeated"), "1"))
+            row_at += int(row.get(q("table:number-rows-repeated"), "1"))
         facts["tables"].append({
             "name": table.get(q("table:name")),
             "tab_color": styles.get(table.get(q("table:style-name")), {}).get("tab-color"),
-            "row_heights": heights[-1:],  # the rows to the end of the sheet: the default height
-            "row_groups": [g.get(q("table:display"), "true") for g in table.iter(q("table:table-row-group"))],
-            "column_groups": [g.get(q("table:display"), "true")
-                              for g in table.iter(q("table:table-column-group"))],
-            "cell_protect": protect,
+            "default_row_height": last_height,
+            "hidden_formulas": hidden_formulas,
         })
     return facts
 
@@ -236,7 +297,9 @@ class SettingsInterop(unittest.TestCase):
         wb = xlwt.Workbook(encoding="utf-8")
         xlwt_outline_and_calculation(wb)
         wb.save(os.path.join(cls.folder.name, "xlwt_outline.xls"))
-        cls.sources = {name: os.path.join(cls.folder.name, name + ".xls") for name in ("lo_settings", "xlwt_outline")}
+        poi(cls.folder.name, "write", os.path.join(cls.folder.name, "poi_defaults.xls"))
+        cls.sources = {name: os.path.join(cls.folder.name, name + ".xls")
+                       for name in ("lo_settings", "xlwt_outline", "poi_defaults")}
         cls.rewritten, cls.documents = {}, {}
         for name, source in cls.sources.items():
             target = os.path.join(cls.folder.name, name + ".out.xls")
@@ -275,10 +338,13 @@ class SettingsInterop(unittest.TestCase):
         self.assertEqual(xw["sheets"][0]["calc"], {"CALCMODE": 0, "CALCCOUNT": 250, "REFMODE": 0, "ITERATION": 1,
                                                    "DELTA": 0.0625, "SAVERECALC": 0})
         self.assertEqual(xw["sheets"][0]["default_row"], (400, 0, 1))
-        self.assertEqual(xw["sheets"][0]["default_column_width"], 12)
         self.assertEqual(xw["sheets"][0]["collapsed_rows"], [4])
         self.assertEqual(xw["sheets"][0]["collapsed_columns"], [3])
         self.assertEqual(xw["sheets"][0]["hidden_formulas"], [(0, 4)])
+        po = record_facts(self.sources["poi_defaults"])
+        self.assertEqual(po["sheets"][0]["default_column_width"], 12)
+        self.assertEqual(po["sheets"][0]["default_row"][0], 400)
+        self.assertEqual(po["sheets"][0]["hidden_formulas"], [(0, 1)])
 
     def test_xlrd_and_the_record_walk_see_the_same_settings_after_the_rewrite(self):
         for name in self.sources:
@@ -289,23 +355,42 @@ class SettingsInterop(unittest.TestCase):
                 self.assertEqual(len(after["sheets"]), len(before["sheets"]))
                 for index, (b, a) in enumerate(zip(before["sheets"], after["sheets"])):
                     for key in b:
-                        self.assertEqual(a[key], b[key], "sheet %d: %s" % (index, key))
+                        if key != "calc":
+                            self.assertEqual(a[key], b[key], "sheet %d: %s" % (index, key))
                     # Every worksheet repeats the workbook's settings: the first sheet's.
                     self.assertEqual(a["calc"], before["sheets"][0]["calc"], "sheet %d" % index)
                 self.assertEqual(xls_rules.violations(self.rewritten[name]), [])
+
+    def test_poi_reads_the_same_settings_after_the_rewrite(self):
+        for name in self.sources:
+            with self.subTest(case=name):
+                before = poi(self.folder.name, "read", self.sources[name])
+                self.assertEqual(poi(self.folder.name, "read", self.rewritten[name]), before)
+        self.assertEqual(poi(self.folder.name, "read", self.rewritten["poi_defaults"]),
+                         ["Poi width=12 height=400 hidden=0,1", "Second width=8 height=255"])
 
     def test_libreoffice_reads_the_same_settings_after_the_rewrite(self):
         for name in self.sources:
             with self.subTest(case=name):
                 before = self.lo[self.sources[name]]
                 after = self.lo[self.rewritten[name]]
-                self.assertEqual(after, before)
+                self.assertEqual(after["tables"], before["tables"])
+                self.assertEqual(after["precision_as_shown"], before["precision_as_shown"])
         lo = self.lo[self.rewritten["lo_settings"]]
         self.assertTrue(lo["precision_as_shown"])
-        self.assertEqual(lo["iteration"][0], "enable")
-        self.assertIsNotNone(lo["tables"][0]["tab_color"])
+        self.assertEqual(lo["tables"][0]["tab_color"], "#ff8000")
         self.assertIsNone(lo["tables"][1]["tab_color"])
-        self.assertIn("hidden-and-protected", lo["tables"][0]["cell_protect"])
+        self.assertEqual(lo["tables"][0]["default_row_height"], "0.278in")  # 20 pt
+        self.assertEqual(lo["tables"][0]["hidden_formulas"], [(0, 1)])
+        self.assertEqual(self.lo[self.rewritten["xlwt_outline"]]["tables"][0]["default_row_height"], "0.278in")
+
+    def test_libreoffice_reads_the_iteration_settings_of_the_rewrite(self):
+        # LibreOffice takes the last worksheet's calculation records, and xlwt gives its second sheet the
+        # defaults: the rewrite, whose every sheet repeats the first sheet's settings, shows the intended
+        # ones (LibreOffice reads neither the mode nor DELTA).
+        self.assertEqual(self.lo[self.rewritten["lo_settings"]]["iteration"][:2], ("enable", "50"))
+        self.assertEqual(self.lo[self.rewritten["xlwt_outline"]]["iteration"][:2], ("enable", "250"))
+        self.assertIsNone(self.lo[self.sources["xlwt_outline"]]["iteration"])
 
     def test_the_library_reads_what_it_should(self):
         doc = self.documents["xlwt_outline"]
@@ -313,22 +398,24 @@ class SettingsInterop(unittest.TestCase):
                                               "max_change": 0.0625, "r1c1": True, "recalc_before_save": False,
                                               "precision_as_displayed": True})
         sheet = doc["sheets"][0]
-        self.assertEqual((sheet["default_row_height"], sheet["default_row_flags"], sheet["default_column_width"]),
-                         (20.0, 1, 12))
+        self.assertEqual((sheet["default_row_height"], sheet["default_row_flags"]), (20.0, 1))
+        self.assertNotIn("default_column_width", sheet)  # xlwt writes no DEFCOLWIDTH: 8
         self.assertEqual([r["index"] for r in sheet["rows"] if r.get("collapsed")], [4])
         self.assertEqual([c["index"] for c in sheet["columns"] if c.get("collapsed")], [3])
         cells = {(c["row"], c["col"]): c for c in sheet["cells"]}
         self.assertTrue(cells[(0, 4)]["format"]["formula_hidden"])
         self.assertNotIn("formula_hidden", cells[(0, 0)].get("format", {}))
+        self.assertEqual(self.documents["poi_defaults"]["sheets"][0]["default_column_width"], 12)
         doc = self.documents["lo_settings"]
         self.assertEqual(doc["calculation"]["precision_as_displayed"], True)
         self.assertIn("tab_color", doc["sheets"][0])
         self.assertNotIn("tab_color", doc["sheets"][1])
 
     def test_settings_written_from_json_reach_libreoffice(self):
-        # Manual calculation and an RGB tab colour, which neither fixture writer gives LibreOffice.
+        # A tab colour with an RGB colour beside it and a default row height of 30 pt, from a document.
+        # LibreOffice shows the palette colour (4, bright green); the RGB colour is in the record.
         document = {"calculation": {"mode": "manual"}, "sheets": [
-            {"name": "S", "tab_color": 3, "tab_color_rgb": "#00FF80", "default_row_height": 30,
+            {"name": "S", "tab_color": 4, "tab_color_rgb": "#00FF80", "default_row_height": 30,
              "cells": [{"row": 0, "col": 0, "type": "double", "value": 1}]}]}
         source = os.path.join(self.folder.name, "manual.json")
         with open(source, "w", encoding="utf-8") as f:
@@ -340,8 +427,9 @@ class SettingsInterop(unittest.TestCase):
         os.makedirs(outdir, exist_ok=True)
         self.soffice("fods", outdir, [target])
         lo = libreoffice_facts(os.path.join(outdir, "manual.fods"))
-        self.assertEqual(lo["auto_calculate"], "false")
-        self.assertEqual(lo["tables"][0]["tab_color"].lower(), "#00ff80")
+        self.assertEqual(lo["tables"][0]["tab_color"].lower(), "#00ff00")
+        self.assertEqual(record_facts(target)["sheets"][0]["tab_colour"], (8 + 3, 0x80FF00))
+        self.assertEqual(lo["tables"][0]["default_row_height"], "0.4165in")
         self.assertEqual(xlrd.open_workbook(target, formatting_info=True).sheet_by_index(0).default_row_height, 600)
 
 
