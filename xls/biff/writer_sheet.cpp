@@ -1,5 +1,6 @@
-// TXLSWriter: one worksheet substream - page breaks, page setup, protection, columns, rows, cells,
-// drawings, window, merged cells, hyperlinks and data validations, in the order Excel expects them.
+// TXLSWriter: one worksheet substream - the workbook's calculation settings, sheet settings, page breaks,
+// page setup, protection, columns, rows, cells, drawings, window, merged cells, hyperlinks, data
+// validations and the tab colour, in the order of the worksheet substream grammar.
 #include <algorithm>
 #include <cmath>
 

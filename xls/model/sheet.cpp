@@ -60,6 +60,8 @@ void TSheet::CopyFrom(const TSheet& source) {
     DefaultRowHeight = source.DefaultRowHeight;
     DefaultRowFlags = source.DefaultRowFlags;
     DefaultColumnWidth = source.DefaultColumnWidth;
+    TabColor = source.TabColor;
+    TabColorRGB = source.TabColorRGB;
 }
 
 std::optional<TRangeRect> TSheet::UsedRange() const {

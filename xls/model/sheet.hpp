@@ -65,8 +65,8 @@ public:
     void SetName(std::u16string_view name);
 
     // Adds the content of another sheet: registered cells, row and column records (without outline
-    // levels), ranges, page setup, page breaks, images and the view fields. Visibility, protection,
-    // comments and validations are not copied.
+    // levels), ranges, page setup, page breaks, images, the view fields, the default row height and
+    // column width and the tab colour. Visibility, protection, comments and validations are not copied.
     void CopyFrom(const TSheet& source);
     // The smallest rectangle holding every registered cell; none for a sheet without cells.
     std::optional<TRangeRect> UsedRange() const;
