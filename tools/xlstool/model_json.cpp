@@ -122,6 +122,7 @@ OrderedJson row_col_to_json(FormatCache& formats, const Record& record, bool row
     if (record.CustomSize() != sized) item["custom_size"] = record.CustomSize();
     if (record.Hidden()) item["hidden"] = true;
     if (record.OutlineLevel() != 0) item["outline_level"] = record.OutlineLevel();
+    if (record.Collapsed()) item["collapsed"] = true;
     if (const OrderedJson& format = formats.Of(record, false); !format.empty()) item["format"] = format;
     return item;
 }
@@ -328,6 +329,18 @@ void write_sheet(JsonWriter& out, xls::TSheet& sheet, FormatCache& formats) {
     if (sheet.Protected && sheet.ProtectionHash == 0) flag("protected", true);
     if (sheet.ProtectionHash != 0) number("protection_hash", sheet.ProtectionHash);
     if (sheet.ProtectionFlags != 0x4400) number("protection_flags", sheet.ProtectionFlags);
+    if (sheet.DefaultRowHeight != xls::kDefaultRowHeightPoints) {
+        out.Key("default_row_height");
+        out.Double(sheet.DefaultRowHeight);
+    }
+    if (sheet.DefaultRowFlags != 0) number("default_row_flags", sheet.DefaultRowFlags);
+    if (sheet.DefaultColumnWidth != xls::kDefaultColumnWidthChars)
+        number("default_column_width", sheet.DefaultColumnWidth);
+    if (sheet.TabColor != 0) number("tab_color", sheet.TabColor);
+    if (sheet.TabColorRGB) {
+        out.Key("tab_color_rgb");
+        out.String(json_form::rgb_text(*sheet.TabColorRGB));
+    }
 
     if (sheet.Columns().Count() > 0) {
         out.Key("columns");
@@ -389,6 +402,22 @@ void write_sheet(JsonWriter& out, xls::TSheet& sheet, FormatCache& formats) {
     out.EndObject();
 }
 
+// The calculation settings that differ from a new workbook's.
+OrderedJson calculation_to_json(const xls::TCalcSettings& calc) {
+    const xls::TCalcSettings plain;
+    OrderedJson json = OrderedJson::object();
+    if (calc.CalcMode != plain.CalcMode)
+        json["mode"] = calc.CalcMode == xls::TCalcSettings::kManual ? "manual" : "automatic_except_tables";
+    if (calc.Iterate != plain.Iterate) json["iterate"] = calc.Iterate;
+    if (calc.MaxIterations != plain.MaxIterations) json["max_iterations"] = calc.MaxIterations;
+    if (calc.MaxChange != plain.MaxChange) json["max_change"] = calc.MaxChange;
+    if (calc.A1References != plain.A1References) json["r1c1"] = !calc.A1References;
+    if (calc.RecalcBeforeSave != plain.RecalcBeforeSave) json["recalc_before_save"] = calc.RecalcBeforeSave;
+    if (calc.PrecisionAsDisplayed != plain.PrecisionAsDisplayed)
+        json["precision_as_displayed"] = calc.PrecisionAsDisplayed;
+    return json;
+}
+
 // The names of constants and formulas; a local name tells its sheet by name.
 OrderedJson names_to_json(const xls::TWorkbook& workbook) {
     OrderedJson list = OrderedJson::array();
@@ -422,6 +451,10 @@ void write_workbook_json(xls::TXLSFile& file, std::ostream& stream) {
     if (workbook.ProtectionHash != 0) {
         out.Key("protection_hash");
         out.Int(workbook.ProtectionHash);
+    }
+    if (OrderedJson calculation = calculation_to_json(workbook.Calculation); !calculation.empty()) {
+        out.Key("calculation");
+        out.Dom(calculation);
     }
     // The palette is the process's, which the file read has set: written whole when it is not the default.
     bool custom_palette = false;

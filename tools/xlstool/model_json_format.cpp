@@ -154,6 +154,7 @@ OrderedJson format_to_json(xls::TWorkbook& workbook, const xls::TXFRecord& xf, c
         !sides.empty())
         format["border_color"] = std::move(sides);
     if (xf.Locked != plain.Locked) format["locked"] = xf.Locked != 0;
+    if (xf.FormulaHidden != 0) format["formula_hidden"] = true;
     if (xf.ShrinkToFit != 0) format["shrink_to_fit"] = true;
     if ((xf.ExtraFlag != 0) != merged_cell) format["extra_flag"] = xf.ExtraFlag != 0;
     return format;
@@ -161,12 +162,12 @@ OrderedJson format_to_json(xls::TWorkbook& workbook, const xls::TXFRecord& xf, c
 
 std::uint32_t format_of_json(xls::TWorkbook& workbook, const Json& format, bool merged_cell,
                              const std::string& path) {
-    check_keys(
-        format, path,
-        {"number_format", "format_code",  "font_name",       "font_size",  "font_color",   "bold",
-         "italic",        "underline",    "underline_style", "strike_out", "script",       "h_align",
-         "v_align",       "wrap_text",    "rotation",        "indent",     "fill_pattern", "fill_color",
-         "pattern_color", "border_style", "border_color",    "locked",     "extra_flag",   "shrink_to_fit"});
+    check_keys(format, path,
+               {"number_format", "format_code",  "font_name",  "font_size",       "font_color",
+                "bold",          "italic",       "underline",  "underline_style", "strike_out",
+                "script",        "h_align",      "v_align",    "wrap_text",       "rotation",
+                "indent",        "fill_pattern", "fill_color", "pattern_color",   "border_style",
+                "border_color",  "locked",       "extra_flag", "shrink_to_fit",   "formula_hidden"});
     xls::TFontRecord font;
     if (const Json* name = member(format, "font_name")) {
         if (!name->IsString() || string_of(*name).empty()) fail(path + ".font_name", "a font name expected");
@@ -200,6 +201,7 @@ std::uint32_t format_of_json(xls::TWorkbook& workbook, const Json& format, bool 
     sides_of_json(format, "border_style", path, false, xf.BorderStyle);
     sides_of_json(format, "border_color", path, true, xf.BorderColor);
     xf.Locked = flag_member(format, "locked", path, xf.Locked);
+    xf.FormulaHidden = flag_member(format, "formula_hidden", path, xf.FormulaHidden);
     xf.ShrinkToFit = flag_member(format, "shrink_to_fit", path, xf.ShrinkToFit);
     xf.ExtraFlag = flag_member(format, "extra_flag", path, merged_cell ? 1 : 0);
 

@@ -168,6 +168,7 @@ void apply_row_col(xls::TWorkbook& workbook, Record& record, const Json& item, b
     if (json_form::bool_member(item, "hidden", path, false)) record.SetHidden(true);
     record.SetOutlineLevel(
         static_cast<std::uint8_t>(json_form::integer_member(item, "outline_level", path, 0, 7, 0)));
+    if (json_form::bool_member(item, "collapsed", path, false)) record.SetCollapsed(true);
     if (const Json* format = json_form::member(item, "format"))
         record.SetXFIndex(json_form::format_of_json(workbook, *format, false, path + ".format"));
     record.Owner().Notify(record);
@@ -203,7 +204,7 @@ void read_rows_and_columns(xls::TSheet& sheet, const Json& json, const std::stri
         const std::string where = at(path + ".columns", i);
         json_form::check_keys(
             item(columns, i), where,
-            {"index", "width", "width_px", "custom_size", "hidden", "outline_level", "format"});
+            {"index", "width", "width_px", "custom_size", "hidden", "outline_level", "collapsed", "format"});
         const auto index = json_form::integer_member(item(columns, i), "index", where, 0, 255, -1);
         if (index < 0) fail(where, "\"index\" expected");
         seen_columns.Check(static_cast<std::uint32_t>(index), i, std::to_string(index));
@@ -213,8 +214,9 @@ void read_rows_and_columns(xls::TSheet& sheet, const Json& json, const std::stri
     SeenOnce seen_rows(path + ".rows", "row");
     for (std::size_t i = 0; i < rows.Size(); ++i) {
         const std::string where = at(path + ".rows", i);
-        json_form::check_keys(item(rows, i), where,
-                              {"index", "height", "custom_size", "hidden", "outline_level", "format"});
+        json_form::check_keys(
+            item(rows, i), where,
+            {"index", "height", "custom_size", "hidden", "outline_level", "collapsed", "format"});
         const auto index = json_form::integer_member(item(rows, i), "index", where, 0, 65535, -1);
         if (index < 0) fail(where, "\"index\" expected");
         seen_rows.Check(static_cast<std::uint32_t>(index), i, std::to_string(index));
@@ -632,6 +634,11 @@ void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& p
                            "page_break_preview",
                            "protection_hash",
                            "protection_flags",
+                           "default_row_height",
+                           "default_row_flags",
+                           "default_column_width",
+                           "tab_color",
+                           "tab_color_rgb",
                            "columns",
                            "rows",
                            "cells",
@@ -668,6 +675,21 @@ void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& p
         static_cast<std::uint16_t>(json_form::integer_member(json, "protection_hash", path, 0, 65535, 0));
     sheet->ProtectionFlags = static_cast<std::uint16_t>(
         json_form::integer_member(json, "protection_flags", path, 0, 65535, 0x4400));
+    const double default_height =
+        json_form::number_member(json, "default_row_height", path, xls::kDefaultRowHeightPoints);
+    if (!(default_height >= 0 && default_height <= 409.5))
+        fail(path + ".default_row_height", "a height of 0..409.5 points expected");
+    sheet->DefaultRowHeight = default_height;
+    sheet->DefaultRowFlags =
+        static_cast<std::uint8_t>(json_form::integer_member(json, "default_row_flags", path, 0, 15, 0));
+    sheet->DefaultColumnWidth = static_cast<std::uint16_t>(
+        json_form::integer_member(json, "default_column_width", path, 0, 255, xls::kDefaultColumnWidthChars));
+    sheet->TabColor = static_cast<std::uint8_t>(json_form::integer_member(json, "tab_color", path, 1, 58, 0));
+    if (const json_form::Json* rgb = json_form::member(json, "tab_color_rgb")) {
+        const auto value = rgb->IsString() ? json_form::rgb_of_text(string_of(*rgb)) : std::nullopt;
+        if (!value) fail(path + ".tab_color_rgb", "a colour \"#RRGGBB\" expected");
+        sheet->TabColorRGB = *value;
+    }
 
     read_rows_and_columns(*sheet, json, path);
     const std::vector<ExplicitMergeFlag> explicit_flags =
@@ -690,18 +712,48 @@ void read_sheet(xls::TWorkbook& workbook, const Json& json, const std::string& p
     json_form::read_validations(*sheet, json, path);
 }
 
+void read_calculation(xls::TCalcSettings& calc, const Json& json, const std::string& path) {
+    json_form::check_keys(json, path,
+                          {"mode", "iterate", "max_iterations", "max_change", "r1c1", "recalc_before_save",
+                           "precision_as_displayed"});
+    if (const Json* mode = json_form::member(json, "mode")) {
+        const std::string text = mode->IsString() ? string_of(*mode) : std::string();
+        if (text == "manual")
+            calc.CalcMode = xls::TCalcSettings::kManual;
+        else if (text == "automatic")
+            calc.CalcMode = xls::TCalcSettings::kAutomatic;
+        else if (text == "automatic_except_tables")
+            calc.CalcMode = xls::TCalcSettings::kAutomaticExceptTables;
+        else
+            fail(path + ".mode", "\"manual\", \"automatic\" or \"automatic_except_tables\" expected");
+    }
+    calc.Iterate = json_form::bool_member(json, "iterate", path, calc.Iterate);
+    calc.MaxIterations = static_cast<std::uint16_t>(
+        json_form::integer_member(json, "max_iterations", path, 0, 65535, calc.MaxIterations));
+    const double change = json_form::number_member(json, "max_change", path, calc.MaxChange);
+    if (!(change >= 0)) fail(path + ".max_change", "a number of 0 or more expected");
+    calc.MaxChange = change;
+    calc.A1References = !json_form::bool_member(json, "r1c1", path, !calc.A1References);
+    calc.RecalcBeforeSave = json_form::bool_member(json, "recalc_before_save", path, calc.RecalcBeforeSave);
+    calc.PrecisionAsDisplayed =
+        json_form::bool_member(json, "precision_as_displayed", path, calc.PrecisionAsDisplayed);
+}
+
 }  // namespace
 
 void json_to_workbook(std::istream& stream, xls::TXLSFile& file, const JsonReadOptions& options) {
     json_form::JsonInput in(stream, options.block_size);
     const std::unique_ptr<json_form::LoadedDocument> loaded = json_form::load_document(in, options.quick);
     const Json& document = loaded->document;
-    json_form::check_keys(document, "",
-                          {"date_1904", "protected", "protection_hash", "palette", "sheets", "names"});
+    json_form::check_keys(
+        document, "",
+        {"date_1904", "protected", "protection_hash", "calculation", "palette", "sheets", "names"});
     file.Clear();
     xls::TWorkbook& workbook = file.Workbook();
     workbook.Date1904 = json_form::bool_member(document, "date_1904", "", false);
     workbook.Protected = json_form::bool_member(document, "protected", "", false);
+    if (const Json* calculation = json_form::member(document, "calculation"))
+        read_calculation(workbook.Calculation, *calculation, "calculation");
     if (json_form::member(document, "palette") != nullptr) {
         const Json& palette = json_form::array_member(document, "palette", "");
         if (palette.Size() != 56) fail("palette", "56 colours \"#RRGGBB\" expected");

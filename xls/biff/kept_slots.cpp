@@ -34,6 +34,7 @@ int globals_model_slot(std::uint16_t type) {
         case kWINDOW1:
         case kHIDEOBJ:
         case kDATEMODE:
+        case kPRECISION:
             return slot(GlobalsSlot::Window);
         case kFONT:
             return slot(GlobalsSlot::Fonts);
@@ -69,15 +70,22 @@ int sheet_model_slot(std::uint16_t type) {
     switch (type) {
         case kBOF:
         case kINDEX:
+        case kCALCMODE:
+        case kCALCCOUNT:
+        case kREFMODE:
+        case kITERATION:
+        case kDELTA:
+        case kSAVERECALC:
             return slot(SheetSlot::Head);
+        case kPRINTHEADERS:
+        case kPRINTGRIDLINES:
+        case kGUTS:
+        case kDEFAULTROWHEIGHT:
+        case kWSBOOL:
         case kHORIZONTALPAGEBREAKS:
         case kVERTICALPAGEBREAKS:
             return slot(SheetSlot::PageBreaks);
         case kSETUP:
-        case kWSBOOL:
-        case kPRINTHEADERS:
-        case kPRINTGRIDLINES:
-        case kGUTS:
         case kTOPMARGIN:
         case kBOTTOMMARGIN:
         case kLEFTMARGIN:
@@ -93,11 +101,11 @@ int sheet_model_slot(std::uint16_t type) {
         case kPASSWORD:
         case kFEATHEADR:
             return slot(SheetSlot::Protection);
+        case kDEFCOLWIDTH:
         case kCOLINFO:
             return slot(SheetSlot::Columns);
         case kDIMENSIONS:
             return slot(SheetSlot::Dimensions);
-        case kDEFAULTROWHEIGHT:
         case kROW:
             return slot(SheetSlot::Rows);
         case kNUMBER:
@@ -129,6 +137,7 @@ int sheet_model_slot(std::uint16_t type) {
             return slot(SheetSlot::Links);
         case kDVAL:
         case kDV:
+        case kSHEETEXT:
         case kEOF:
             return slot(SheetSlot::End);
         default:
@@ -143,7 +152,6 @@ int globals_kept_slot(std::uint16_t type) {
             return slot(GlobalsSlot::Head);
         case kBACKUP:
             return slot(GlobalsSlot::Protection);
-        case kPRECISION:
         case kBOOKBOOL:
         case kREFRESHALL:
             return slot(GlobalsSlot::Window);
@@ -164,19 +172,12 @@ int globals_kept_slot(std::uint16_t type) {
 int sheet_kept_slot(std::uint16_t type) {
     switch (type) {
         case kUNCALCED:
-        case kCALCMODE:
-        case kCALCCOUNT:
-        case kREFMODE:
-        case kITERATION:
-        case kDELTA:
-        case kSAVERECALC:
         case kGRIDSET:
             return slot(SheetSlot::Head);
         case kPLS:
         case kHEADERFOOTER:
         case kBACKGROUND:
             return slot(SheetSlot::Setup);
-        case kDEFCOLWIDTH:
         case kSORT:
         case kAUTOFILTERINFO:
         case kFILTERMODE:
@@ -194,7 +195,6 @@ int sheet_kept_slot(std::uint16_t type) {
         case kCFEX:
             return slot(SheetSlot::Merged);
         case kCODENAME:
-        case kSHEETEXT:
         case kFEAT:
         case kFEAT11:
             return slot(SheetSlot::End);

@@ -25,18 +25,18 @@ enum class GlobalsSlot : std::uint16_t {
 
 enum class SheetSlot : std::uint16_t {
     Head,        // after BOF, INDEX and the calculation settings
-    PageBreaks,  // after HORIZONTALPAGEBREAKS and VERTICALPAGEBREAKS
-    Setup,       // after the page setup, header and footer
+    PageBreaks,  // after the print flags, GUTS, DEFAULTROWHEIGHT, WSBOOL and the page breaks
+    Setup,       // after the header, footer, margins and SETUP
     Protection,  // after the sheet protection
-    Columns,     // after COLINFO (sorting and filters go here)
+    Columns,     // after DEFCOLWIDTH and COLINFO (sorting and filters go here)
     Dimensions,  // after DIMENSIONS
-    Rows,        // after DEFAULTROWHEIGHT and the ROW records
+    Rows,        // after the ROW records
     Cells,       // after the cell records
     Drawings,    // after the drawing records
     Window,      // after WINDOW2, SCL and PANE
     Merged,      // after MERGEDCELLS (conditional formats go here)
     Links,       // after the HLINK records
-    End,         // after DVAL and DV, before EOF
+    End,         // after DVAL, DV and SHEETEXT, before EOF
     Whole,       // a sheet that is no worksheet: its whole substream, BOF and EOF included
 };
 

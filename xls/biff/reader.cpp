@@ -195,6 +195,26 @@ void TXLSReader::dispatch() {
         case kDATEMODE:
             read_datemode();
             break;
+        case kPRECISION:
+            read_precision();
+            break;
+        case kCALCMODE:
+        case kCALCCOUNT:
+        case kREFMODE:
+        case kITERATION:
+        case kDELTA:
+        case kSAVERECALC:
+            read_calc_setting();
+            break;
+        case kDEFAULTROWHEIGHT:
+            read_default_row_height();
+            break;
+        case kDEFCOLWIDTH:
+            read_default_column_width();
+            break;
+        case kSHEETEXT:
+            read_sheet_ext();
+            break;
         case kFEATHEADR:
             read_feat_header();
             break;

@@ -88,6 +88,7 @@ private:
     void read_password();
     void read_protect();
     void read_datemode();
+    void read_precision();
     void read_feat_header();
     void read_filepass();
     void read_link_record();
@@ -172,6 +173,11 @@ private:
     void flush_page_breaks();
     void read_scl();
     void read_dv();
+    // The calculation records of the first worksheet, which hold the workbook's settings.
+    void read_calc_setting();
+    void read_default_row_height();
+    void read_default_column_width();
+    void read_sheet_ext();
 
     // HLINK (reader_hyperlink.cpp).
     void read_hyperlink();

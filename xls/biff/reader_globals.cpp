@@ -142,6 +142,13 @@ void TXLSReader::read_datemode() {
     workbook().Date1904 = mode == 1;
 }
 
+void TXLSReader::read_precision() {
+    // [MS-XLS] 2.4.210: fFullPrec 0 calculates with the values as displayed.
+    std::uint16_t full_precision = 1;
+    if (globals_done_ || !data().ReadWord(full_precision)) return;
+    workbook().Calculation.PrecisionAsDisplayed = full_precision == 0;
+}
+
 void TXLSReader::read_feat_header() {
     TSheet* sheet = current_sheet();
     if (sheet == nullptr || data().Size() <= 20) return;

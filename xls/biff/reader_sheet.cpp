@@ -9,6 +9,7 @@
 #include "xls/biff/reader.hpp"
 #include "xls/biff/reader_strings.hpp"
 #include "xls/biff/workbook_parts.hpp"
+#include "xls/formats/palette.hpp"
 #include "xls/formula/ptg_parser.hpp"
 #include "xls/model/sheet.hpp"
 #include "xls/model/size_units.hpp"
@@ -84,6 +85,7 @@ void TXLSReader::read_row() {
     TRow& row = sheet->Rows().Item(index);
     row.SetHeight((height & 0x7FFF) / 20.0);
     if ((flags & 0x20) != 0) row.SetHidden(true);
+    if ((flags & 0x10) != 0) row.SetCollapsed(true);
     if ((flags & 0x40) == 0) row.ClearCustomSize();
     for (int level = flags & 7; level > 0; --level) row.Group();
     // The XF index is the low 12 bits; the high bits are flags of their own.
@@ -115,6 +117,7 @@ void TXLSReader::read_colinfo() {
         TColumn& column = sheet->Columns().Item(index);
         column.SetWidth(characters);
         if ((flags & 1) != 0) column.SetHidden(true);
+        if ((flags & 0x1000) != 0) column.SetCollapsed(true);
         if (xf_known) column.SetXFIndex(xf);
     }
     for (int level = (flags >> 8) & 7; level > 0; --level) sheet->GroupColumns(first, last);
@@ -325,6 +328,79 @@ void TXLSReader::read_dv() {
     TSheet* sheet = current_sheet();
     if (sheet == nullptr) return;
     validations_of(*sheet).Add().ReadDV(data().Bytes(), decoder(), options_.StrictFormulas);
+}
+
+void TXLSReader::read_calc_setting() {
+    // Every worksheet repeats the workbook's settings; the first sheet's are taken.
+    if (sheet_index_ != 0 || current_sheet() == nullptr) return;
+    TCalcSettings& calc = workbook().Calculation;
+    TEasyStream& body = data();
+    const std::uint16_t type = stream_->Record().Type();
+    if (type == kDELTA) {
+        double delta = 0;
+        if (body.ReadDouble(delta)) calc.MaxChange = delta;
+        return;
+    }
+    std::uint16_t value = 0;
+    if (!body.ReadWord(value)) return;
+    switch (type) {
+        case kCALCMODE:
+            // [MS-XLS] 2.4.34 gives 2 for automatic except tables; older writers store -1.
+            calc.CalcMode = value == 0                      ? TCalcSettings::kManual
+                            : value == 2 || value == 0xFFFF ? TCalcSettings::kAutomaticExceptTables
+                                                            : TCalcSettings::kAutomatic;
+            break;
+        case kCALCCOUNT:
+            calc.MaxIterations = value;
+            break;
+        case kREFMODE:
+            calc.A1References = value != 0;
+            break;
+        case kITERATION:
+            calc.Iterate = value != 0;
+            break;
+        default:
+            calc.RecalcBeforeSave = value != 0;
+            break;
+    }
+}
+
+void TXLSReader::read_default_row_height() {
+    TSheet* sheet = current_sheet();
+    std::uint16_t flags = 0;
+    std::uint16_t height = 0;
+    if (sheet == nullptr || !data().ReadWord(flags) || !data().ReadWord(height) || height > 0x7FFF) return;
+    sheet->DefaultRowFlags = static_cast<std::uint8_t>(flags & 0x0F);
+    sheet->DefaultRowHeight = height / 20.0;
+}
+
+void TXLSReader::read_default_column_width() {
+    TSheet* sheet = current_sheet();
+    std::uint16_t width = 0;
+    if (sheet == nullptr || !data().ReadWord(width)) return;
+    sheet->DefaultColumnWidth = std::min<std::uint16_t>(width, 255);
+}
+
+void TXLSReader::read_sheet_ext() {
+    TSheet* sheet = current_sheet();
+    if (sheet == nullptr) return;
+    // [MS-XLS] 2.4.269 SheetExt: the future-record header (12 bytes), cb, icvPlain; when cb is above 20,
+    // SheetExtOptional: its own colour index and flags, then a CFColor (type, value, tint).
+    TEasyStream& body = data();
+    std::uint32_t size = 0;
+    std::uint32_t plain = 0;
+    body.Skip(12);
+    if (!body.ReadDWord(size) || !body.ReadDWord(plain)) return;
+    const std::uint32_t icv = plain & 0x7F;
+    sheet->TabColor = icv <= 65 ? index_to_colour(icv) : 0;
+    sheet->TabColorRGB.reset();
+    std::uint32_t optional_flags = 0;
+    std::uint32_t colour_type = 0;
+    std::uint32_t colour = 0;
+    if (size <= 20 || !body.ReadDWord(optional_flags) || !body.ReadDWord(colour_type) ||
+        !body.ReadDWord(colour))
+        return;
+    if (colour_type == 2) sheet->TabColorRGB = colour & 0x00FFFFFFu;  // LongRGBA: red, green, blue, alpha
 }
 
 }  // namespace xls

@@ -154,6 +154,8 @@ private:
     void write_drawing_group();
     // writer_sheet.cpp
     void write_sheet(std::int32_t sheet_index);
+    void write_calc_settings();
+    void write_sheet_globals(const TSheet& sheet);
     void write_page_breaks(const TSheet& sheet);
     void write_page_setup(const TSheet& sheet);
     void write_header_footer(std::uint16_t type, std::u16string_view left, std::u16string_view center,
@@ -167,6 +169,7 @@ private:
     void write_merged_cells(const TSheet& sheet);
     void write_hyperlinks(const TSheet& sheet);
     void write_validations(const TSheet& sheet);
+    void write_sheet_ext(const TSheet& sheet);
     // writer_cells.cpp
     void write_cells(const TSheet& sheet, const std::vector<std::uint32_t>& sst_indexes);
     void write_formula(const TCell& cell, std::uint16_t xf, const std::string& formula);

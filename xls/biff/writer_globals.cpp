@@ -80,6 +80,7 @@ void TXLSWriter::write_globals() {
         WriteWord(value);
     write_word_record(kHIDEOBJ, 0);
     write_word_record(kDATEMODE, workbook_.Date1904 ? 1 : 0);
+    write_word_record(kPRECISION, workbook_.Calculation.PrecisionAsDisplayed ? 0 : 1);
     kept(GlobalsSlot::Window);
 
     write_formats();

@@ -1,5 +1,6 @@
-// TXLSWriter: one worksheet substream - page breaks, page setup, protection, columns, rows, cells,
-// drawings, window, merged cells, hyperlinks and data validations, in the order Excel expects them.
+// TXLSWriter: one worksheet substream - the workbook's calculation settings, sheet settings, page breaks,
+// page setup, protection, columns, rows, cells, drawings, window, merged cells, hyperlinks, data
+// validations and the tab colour, in the order of the worksheet substream grammar.
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/biff/writer.hpp"
 #include "xls/drawing/mso_data.hpp"
+#include "xls/formats/palette.hpp"
 #include "xls/formula/formula_parser.hpp"
 #include "xls/model/size_units.hpp"
 
@@ -43,33 +45,35 @@ void TXLSWriter::write_sheet(std::int32_t sheet_index) {
     const TSheet& sheet = workbook_.Sheets().Items(sheet_index);
     patch_dword(sheet_positions_[static_cast<std::size_t>(sheet_index)],
                 static_cast<std::uint32_t>(stream_position()));
-
     if (write_whole_substream(sheet)) return;
     prepare_kept_sheet(sheet);
     const auto kept = [this](SheetSlot slot) { write_kept_sheet(static_cast<std::uint16_t>(slot)); };
 
+    // The records stand in the order of the worksheet substream grammar, [MS-XLS] 2.1.7.20.5; the
+    // records the model does not hold go back after the records of their slot.
     write_bof(kWorksheetSubstream);
+    const std::size_t index_record = stream_position();
     WriteWord(kINDEX);
     WriteWord(16);
     WriteDWord(0);
     WriteDWord(0);       // first row
     WriteDWord(0xFFFF);  // last row + 1
-    WriteDWord(0);       // no DEFCOLWIDTH
+    WriteDWord(0);       // the position of DEFCOLWIDTH, patched below
+    write_calc_settings();
     kept(SheetSlot::Head);
-    write_page_breaks(sheet);
+    write_sheet_globals(sheet);
     kept(SheetSlot::PageBreaks);
     write_page_setup(sheet);
     kept(SheetSlot::Setup);
     write_sheet_protection(sheet);
     kept(SheetSlot::Protection);
+    // INDEX's ibXF: after the record header and three double words.
+    patch_dword(index_record + 16, static_cast<std::uint32_t>(stream_position()));
+    write_word_record(kDEFCOLWIDTH, sheet.DefaultColumnWidth);
     write_columns(sheet);
     kept(SheetSlot::Columns);
     write_dimensions(sheet);
     kept(SheetSlot::Dimensions);
-    WriteWord(kDEFAULTROWHEIGHT);
-    WriteWord(4);
-    WriteWord(0);
-    WriteWord(255);
     write_rows(sheet);
     kept(SheetSlot::Rows);
     write_cells(sheet, sst_indexes_[static_cast<std::size_t>(sheet_index)]);
@@ -84,11 +88,57 @@ void TXLSWriter::write_sheet(std::int32_t sheet_index) {
     write_hyperlinks(sheet);
     kept(SheetSlot::Links);
     write_validations(sheet);
+    write_sheet_ext(sheet);
     kept(SheetSlot::End);
     write_record(kEOF, {});
     sheet_kept_.clear();
     cell_kept_.clear();
     flush_output();
+}
+
+void TXLSWriter::write_calc_settings() {
+    // The workbook's calculation settings, which every worksheet substream repeats.
+    const TCalcSettings& calc = workbook_.Calculation;
+    write_word_record(kCALCMODE, calc.CalcMode);
+    write_word_record(kCALCCOUNT, calc.MaxIterations);
+    write_word_record(kREFMODE, calc.A1References ? 1 : 0);
+    write_word_record(kITERATION, calc.Iterate ? 1 : 0);
+    WriteWord(kDELTA);
+    WriteWord(8);
+    write_double(calc.MaxChange);
+    write_word_record(kSAVERECALC, calc.RecalcBeforeSave ? 1 : 0);
+}
+
+void TXLSWriter::write_sheet_globals(const TSheet& sheet) {
+    const TPageSetup& setup = sheet.PageSetup();
+    write_word_record(kPRINTHEADERS, setup.PrintHeadings ? 1 : 0);
+    write_word_record(kPRINTGRIDLINES, setup.PrintGridLines ? 1 : 0);
+
+    std::uint8_t row_level = 0;
+    for (std::int32_t i = 0; i < sheet.Rows().Count(); ++i)
+        row_level = std::max(row_level, sheet.Rows().Items(i).OutlineLevel());
+    std::uint8_t column_level = 0;
+    for (std::int32_t i = 0; i < sheet.Columns().Count(); ++i)
+        column_level = std::max(column_level, sheet.Columns().Items(i).OutlineLevel());
+    WriteWord(kGUTS);
+    WriteWord(8);
+    WriteWord(static_cast<std::uint16_t>(row_level * kOutlineGutter));
+    WriteWord(static_cast<std::uint16_t>(column_level * kOutlineGutter));
+    WriteWord(row_level == 0 ? 0 : static_cast<std::uint16_t>(row_level + 1));
+    WriteWord(column_level == 0 ? 0 : static_cast<std::uint16_t>(column_level + 1));
+
+    WriteWord(kDEFAULTROWHEIGHT);
+    WriteWord(4);
+    WriteWord(sheet.DefaultRowFlags & 0x0F);
+    WriteWord(
+        static_cast<std::uint16_t>(std::clamp(std::nearbyint(sheet.DefaultRowHeight * 20.0), 0.0, 32767.0)));
+
+    std::uint16_t wsbool = 0x0400;
+    if (!setup.SummaryRowsAbove) wsbool |= 0x0040;
+    if (!setup.SummaryColumnsLeft) wsbool |= 0x0080;
+    if (!setup.ScaleMode) wsbool |= 0x0100;
+    write_word_record(kWSBOOL, wsbool);
+    write_page_breaks(sheet);
 }
 
 void TXLSWriter::write_page_breaks(const TSheet& sheet) {
@@ -121,6 +171,18 @@ void TXLSWriter::write_page_breaks(const TSheet& sheet) {
 
 void TXLSWriter::write_page_setup(const TSheet& sheet) {
     const TPageSetup& setup = sheet.PageSetup();
+    write_header_footer(kHEADER, setup.HeaderLeft, setup.HeaderCenter, setup.HeaderRight);
+    write_header_footer(kFOOTER, setup.FooterLeft, setup.FooterCenter, setup.FooterRight);
+    write_word_record(kHCENTER, setup.CenterHorizontally ? 1 : 0);
+    write_word_record(kVCENTER, setup.CenterVertically ? 1 : 0);
+    for (const auto& [type, margin] :
+         {std::pair{kLEFTMARGIN, setup.LeftMargin}, std::pair{kRIGHTMARGIN, setup.RightMargin},
+          std::pair{kTOPMARGIN, setup.TopMargin}, std::pair{kBOTTOMMARGIN, setup.BottomMargin}}) {
+        WriteWord(type);
+        WriteWord(8);
+        write_double(margin);
+    }
+
     std::uint16_t flags = 0;
     if (setup.PageOrder == 1) flags |= 0x0001;
     if (setup.Orientation == 1) flags |= 0x0002;
@@ -140,39 +202,6 @@ void TXLSWriter::write_page_setup(const TSheet& sheet) {
     write_double(setup.HeaderMargin);
     write_double(setup.FooterMargin);
     WriteWord(0);
-
-    std::uint16_t wsbool = 0x0400;
-    if (!setup.SummaryRowsAbove) wsbool |= 0x0040;
-    if (!setup.SummaryColumnsLeft) wsbool |= 0x0080;
-    if (!setup.ScaleMode) wsbool |= 0x0100;
-    write_word_record(kWSBOOL, wsbool);
-    write_word_record(kPRINTHEADERS, setup.PrintHeadings ? 1 : 0);
-    write_word_record(kPRINTGRIDLINES, setup.PrintGridLines ? 1 : 0);
-
-    std::uint8_t row_level = 0;
-    for (std::int32_t i = 0; i < sheet.Rows().Count(); ++i)
-        row_level = std::max(row_level, sheet.Rows().Items(i).OutlineLevel());
-    std::uint8_t column_level = 0;
-    for (std::int32_t i = 0; i < sheet.Columns().Count(); ++i)
-        column_level = std::max(column_level, sheet.Columns().Items(i).OutlineLevel());
-    WriteWord(kGUTS);
-    WriteWord(8);
-    WriteWord(static_cast<std::uint16_t>(row_level * kOutlineGutter));
-    WriteWord(static_cast<std::uint16_t>(column_level * kOutlineGutter));
-    WriteWord(row_level == 0 ? 0 : static_cast<std::uint16_t>(row_level + 1));
-    WriteWord(column_level == 0 ? 0 : static_cast<std::uint16_t>(column_level + 1));
-
-    for (const auto& [type, margin] :
-         {std::pair{kTOPMARGIN, setup.TopMargin}, std::pair{kBOTTOMMARGIN, setup.BottomMargin},
-          std::pair{kLEFTMARGIN, setup.LeftMargin}, std::pair{kRIGHTMARGIN, setup.RightMargin}}) {
-        WriteWord(type);
-        WriteWord(8);
-        write_double(margin);
-    }
-    write_word_record(kHCENTER, setup.CenterHorizontally ? 1 : 0);
-    write_word_record(kVCENTER, setup.CenterVertically ? 1 : 0);
-    write_header_footer(kHEADER, setup.HeaderLeft, setup.HeaderCenter, setup.HeaderRight);
-    write_header_footer(kFOOTER, setup.FooterLeft, setup.FooterCenter, setup.FooterRight);
 }
 
 void TXLSWriter::write_header_footer(std::uint16_t type, std::u16string_view left, std::u16string_view center,
@@ -217,8 +246,9 @@ void TXLSWriter::write_columns(const TSheet& sheet) {
         WriteWord(column.Index());
         WriteWord(column_width_units(column.Size()));
         WriteWord(file_xf(column.XFIndex()));
-        WriteWord(
-            static_cast<std::uint16_t>((column.Hidden() ? 1 : 0) | (column.OutlineLevel() & 0x07) << 8));
+        WriteWord(static_cast<std::uint16_t>((column.Hidden() ? 0x0001 : 0) |
+                                             (column.OutlineLevel() & 0x07) << 8 |
+                                             (column.Collapsed() ? 0x1000 : 0)));
         WriteByte(0);
     }
 }
@@ -242,6 +272,7 @@ void TXLSWriter::write_rows(const TSheet& sheet) {
         std::uint16_t flags = 0x0180;
         if (row.CustomSize()) flags |= 0x0040;
         if (row.Hidden()) flags |= 0x0020;
+        if (row.Collapsed()) flags |= 0x0010;
         flags = static_cast<std::uint16_t>(flags | (row.OutlineLevel() & 0x07));
         WriteWord(kROW);
         WriteWord(16);
@@ -346,6 +377,27 @@ void TXLSWriter::write_validations(const TSheet& sheet) {
     WriteDWord(static_cast<std::uint32_t>(validations->Count()));
     for (std::size_t v = 0; v < validations->Count(); ++v)
         write_record(kDV, validations->Items(v).DVBody(*formula_parser_));
+}
+
+void TXLSWriter::write_sheet_ext(const TSheet& sheet) {
+    if (sheet.TabColor == 0 && !sheet.TabColorRGB) return;
+    // [MS-XLS] 2.4.269 SheetExt: the future-record header, cb, icvPlain (0x7F: no colour); with an RGB
+    // colour SheetExtOptional follows: icvPlain12 with fCondFmtCalc set, then a CFColor of type RGB
+    // (2), its LongRGBA and tint 0.
+    const std::uint32_t icv = sheet.TabColor == 0 ? 0x7F : colour_to_index(sheet.TabColor);
+    const std::size_t header = begin_record(kSHEETEXT);
+    WriteWord(kSHEETEXT);
+    WriteWord(0);
+    for (int i = 0; i < 8; ++i) WriteByte(0);
+    WriteDWord(sheet.TabColorRGB ? 0x28 : 0x14);
+    WriteDWord(icv);
+    if (sheet.TabColorRGB) {
+        WriteDWord(icv | 0x80);
+        WriteDWord(2);
+        WriteDWord(*sheet.TabColorRGB & 0x00FFFFFFu);
+        write_double(0.0);
+    }
+    end_record(header);
 }
 
 }  // namespace xls

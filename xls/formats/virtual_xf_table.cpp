@@ -78,7 +78,8 @@ void TVirtualXFTable::FindDefault() {
 
 bool TVirtualXFTable::IsPlainXF(const TXFRecord& xf) {
     return xf.FormatIndex == 0 && xf.WrapText == 0 && xf.FillPattern == 0 && xf.ExtraFlag == 0 &&
-           xf.Indent == 0 && xf.Locked == 1 && xf.BorderStyle == std::array<std::uint8_t, 4>{0, 0, 0, 0};
+           xf.Indent == 0 && xf.Locked == 1 && xf.FormulaHidden == 0 &&
+           xf.BorderStyle == std::array<std::uint8_t, 4>{0, 0, 0, 0};
 }
 
 std::vector<std::uint8_t> TVirtualXFTable::Encode(const TXFRecord& xf) {
@@ -93,8 +94,9 @@ std::vector<std::uint8_t> TVirtualXFTable::Encode(const TXFRecord& xf) {
     const std::span<std::uint8_t> out(body);
     platform::store_le16(out.subspan(0), xf.FontIndex);
     platform::store_le16(out.subspan(2), xf.FormatIndex);
-    platform::store_le16(out.subspan(4),
-                         static_cast<std::uint16_t>((xf.Locked ? 0x0001 : 0) | (xf.IsStyleXF ? 0xFFF4 : 0)));
+    platform::store_le16(out.subspan(4), static_cast<std::uint16_t>((xf.Locked ? 0x0001 : 0) |
+                                                                    (xf.FormulaHidden ? 0x0002 : 0) |
+                                                                    (xf.IsStyleXF ? 0xFFF4 : 0)));
     platform::store_le16(out.subspan(6),
                          static_cast<std::uint16_t>((xf.HAlign & 0x07) | (xf.WrapText ? 0x08 : 0) |
                                                     ((xf.VAlign & 0x07) << 4) | (xf.Rotation << 8)));
@@ -130,6 +132,7 @@ TXFRecord TVirtualXFTable::Decode(std::span<const std::uint8_t> body) {
     xf.FormatIndex = platform::load_le16(in.subspan(2));
     const std::uint16_t protection = platform::load_le16(in.subspan(4));
     xf.Locked = protection & 0x0001;
+    xf.FormulaHidden = (protection & 0x0002) ? 1 : 0;
     xf.IsStyleXF = (protection & 0x0004) ? 1 : 0;
     const std::uint16_t alignment = platform::load_le16(in.subspan(6));
     xf.HAlign = alignment & 0x07;

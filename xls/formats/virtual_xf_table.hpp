@@ -33,8 +33,9 @@ public:
     // Re-locates the default XF after a file was read, appending it when the table has none equal.
     void FindDefault();
 
-    // No number format, wrap, fill, extra flag, indent or border, and locked: a blank cell with such
-    // an XF is not kept by the reader. Font, alignment, rotation and colours are not looked at.
+    // No number format, wrap, fill, extra flag, indent or border, locked and the formula shown: a blank
+    // cell with such an XF is not kept by the reader. Font, alignment, rotation and colours are not
+    // looked at.
     static bool IsPlainXF(const TXFRecord& xf);
 
     // XF body ([MS-XLS] 2.4.353), 20 bytes. The caller has put the BIFF font index in FontIndex and the

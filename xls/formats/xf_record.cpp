@@ -6,7 +6,7 @@
 namespace xls {
 namespace {
 
-constexpr std::size_t kXFBytes = 4 + 9 + 4 + 4 + 3;
+constexpr std::size_t kXFBytes = 4 + 9 + 4 + 4 + 4;
 
 }  // namespace
 
@@ -24,6 +24,7 @@ std::string TXFRecord::Bytes() const {
     push(IsStyleXF);
     push(Locked);
     push(ShrinkToFit);
+    push(FormulaHidden);
     return out;
 }
 
@@ -49,6 +50,7 @@ TXFRecord TXFRecord::FromBytes(std::string_view bytes) {
     xf.IsStyleXF = byte(21);
     xf.Locked = byte(22);
     xf.ShrinkToFit = byte(23);
+    xf.FormulaHidden = byte(24);
     return xf;
 }
 

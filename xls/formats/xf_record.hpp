@@ -30,6 +30,8 @@ struct TXFRecord {
     std::uint8_t IsStyleXF = 0;
     std::uint8_t Locked = 1;
     std::uint8_t ShrinkToFit = 0;  // bit 4 of the indent byte: the text shrinks to the cell's width
+    // fHidden of the protection bits: a protected sheet does not show the cell's formula.
+    std::uint8_t FormulaHidden = 0;
 
     // Values above 15 become 15.
     void SetIndent(unsigned indent) {

@@ -37,6 +37,12 @@ void TCustomRowCol::Group() {
     Notify();
 }
 
+void TCustomRowCol::SetCollapsed(bool collapsed) {
+    if (collapsed == collapsed_) return;
+    collapsed_ = collapsed;
+    Notify();
+}
+
 void TCustomRowCol::SetHidden(bool hidden) {
     // A false value must show a hidden record again: row and column moves and copies hand the hidden
     // flag on through here.

@@ -23,6 +23,11 @@ public:
     void SetOutlineLevel(std::uint8_t level);
     // One level deeper unless already 7; notifies.
     void Group();
+    // The outline group next to this row (column) is collapsed: the flag sits on the summary row below
+    // (column right of) the group. Kept like the outline level: Reset and AssignFrom leave it.
+    bool Collapsed() const { return collapsed_; }
+    // Notifies when it changes.
+    void SetCollapsed(bool collapsed);
 
     // A column's width in characters or a row's height in points, and the same in pixels.
     double Size() const { return size_; }
@@ -77,6 +82,7 @@ private:
     double size_;
     std::int32_t size_px_;
     std::uint8_t outline_level_ = 0;
+    bool collapsed_ = false;
     bool hidden_ = false;
     bool custom_size_ = false;
 };

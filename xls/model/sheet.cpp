@@ -57,6 +57,11 @@ void TSheet::CopyFrom(const TSheet& source) {
     FrozenColumns = source.FrozenColumns;
     Zoom = source.Zoom;
     PageBreakPreview = source.PageBreakPreview;
+    DefaultRowHeight = source.DefaultRowHeight;
+    DefaultRowFlags = source.DefaultRowFlags;
+    DefaultColumnWidth = source.DefaultColumnWidth;
+    TabColor = source.TabColor;
+    TabColorRGB = source.TabColorRGB;
 }
 
 std::optional<TRangeRect> TSheet::UsedRange() const {

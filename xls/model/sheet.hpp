@@ -22,6 +22,10 @@ namespace xls {
 
 class TWorkbook;
 
+// A new sheet's DEFAULTROWHEIGHT (255 twips) and DEFCOLWIDTH, as Excel writes them for Arial 10.
+inline constexpr double kDefaultRowHeightPoints = 12.75;
+inline constexpr std::uint16_t kDefaultColumnWidthChars = 8;
+
 class TSheet {
 public:
     explicit TSheet(TWorkbook& workbook);
@@ -67,8 +71,8 @@ public:
     void SetName(std::u16string_view name);
 
     // Adds the content of another sheet: registered cells, row and column records (without outline
-    // levels), ranges, page setup, page breaks, images and the view fields. Visibility, protection,
-    // comments and validations are not copied.
+    // levels), ranges, page setup, page breaks, images, the view fields, the default row height and
+    // column width and the tab colour. Visibility, protection, comments and validations are not copied.
     void CopyFrom(const TSheet& source);
     // The smallest rectangle holding every registered cell; none for a sheet without cells.
     std::optional<TRangeRect> UsedRange() const;
@@ -99,6 +103,17 @@ public:
     // BOUNDSHEET's sheet type: 0 worksheet or dialog sheet, 1 macro sheet, 2 chart sheet, 6 VBA module.
     // Only a worksheet has its content in the model; the others are written back as they were read.
     std::uint8_t SheetType = 0;
+    // DEFAULTROWHEIGHT ([MS-XLS] 2.4.87): the height of rows without a row record, in points, and its
+    // flags: 1 the height differs from the default font's, 2 such rows are hidden (the height is then
+    // the one they get when shown), 4 a thick top border, 8 a thick bottom border.
+    double DefaultRowHeight = kDefaultRowHeightPoints;
+    std::uint8_t DefaultRowFlags = 0;
+    // DEFCOLWIDTH: the width of columns without a column record, in characters of the normal font.
+    std::uint16_t DefaultColumnWidth = kDefaultColumnWidthChars;
+    // The colour of the sheet's tab (SHEETEXT, [MS-XLS] 2.4.269): a colour number 1..58, 0 for none;
+    // and the RGB value of the record's extended colour, where it gives one (red in the low byte).
+    std::uint8_t TabColor = 0;
+    std::optional<std::uint32_t> TabColorRGB;
 
 private:
     friend class TSheets;

@@ -39,6 +39,7 @@ void TWorkbook::Reset() {
     ProtectionHash = 0;
     Protected = false;
     Date1904 = false;
+    Calculation = TCalcSettings{};
 }
 
 std::vector<std::string> TWorkbook::LossLines() const {

@@ -19,6 +19,22 @@
 
 namespace xls {
 
+// How the workbook calculates: the records CALCMODE, CALCCOUNT, REFMODE, ITERATION, DELTA and
+// SAVERECALC of every worksheet substream, and PRECISION of the globals.
+struct TCalcSettings {
+    enum Mode : std::uint8_t { kManual = 0, kAutomatic = 1, kAutomaticExceptTables = 2 };
+    Mode CalcMode = kAutomatic;
+    bool Iterate = false;               // circular references are iterated
+    std::uint16_t MaxIterations = 100;  // CALCCOUNT: iterations at most
+    double MaxChange = 0.001;           // DELTA: iteration stops when no value changes by more
+    bool A1References = true;           // REFMODE: A1 notation, false: R1C1
+    bool RecalcBeforeSave = true;       // SAVERECALC
+    // PRECISION 0: values are calculated as they are displayed, with their format's precision.
+    bool PrecisionAsDisplayed = false;
+
+    bool operator==(const TCalcSettings&) const = default;
+};
+
 class TWorkbook {
 public:
     // New format tables and sheet_count sheets named "Sheet1" .. "Sheet<n>".
@@ -46,7 +62,7 @@ public:
     TSheet* SheetByName(std::u16string_view name) const { return sheets_->Find(name); }
 
     // No sheets, new empty format tables, an empty link table, no names, no protection, the 1900 date
-    // system; the load state stays.
+    // system, the default calculation settings; the load state stays.
     void Reset();
 
     std::uint16_t ProtectionHash = 0;  // workbook protection password hash; 0: no password
@@ -57,6 +73,7 @@ public:
     // The workbook keeps its system on save, so numbers that formulas or other programs take for dates
     // keep their meaning.
     bool Date1904 = false;
+    TCalcSettings Calculation;
 
     bool IsProtected() const { return Protected || ProtectionHash != 0; }
 

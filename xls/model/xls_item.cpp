@@ -164,6 +164,11 @@ void TCustomXLSItem::SetLocked(bool locked) {
     if (change_xf([&](TXFRecord& xf) { return assign(xf.Locked, locked ? 1 : 0); }) && !locked) Notify();
 }
 
+void TCustomXLSItem::SetFormulaHidden(bool hidden) {
+    if (change_xf([&](TXFRecord& xf) { return assign(xf.FormulaHidden, hidden ? 1 : 0); }) && hidden)
+        Notify();
+}
+
 void TCustomXLSItem::SetBorderColor(std::uint8_t side, std::uint8_t colour) {
     check_side(side, true);
     check_colour(colour);

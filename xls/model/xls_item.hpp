@@ -43,6 +43,8 @@ public:
     std::uint8_t Rotation() const { return XF().Rotation; }
     std::uint8_t Indent() const { return XF().Indent; }
     bool Locked() const { return XF().Locked != 0; }
+    // A protected sheet does not show the formula of the item's cells.
+    bool FormulaHidden() const { return XF().FormulaHidden != 0; }
     // Sides 0 left, 1 right, 2 top, 3 bottom; any other side raises EXLSError 4.
     std::uint8_t BorderColor(std::uint8_t side) const;
     std::uint8_t BorderStyle(std::uint8_t side) const;
@@ -72,6 +74,7 @@ public:
     virtual void SetRotation(std::uint8_t rotation);    // 0 does not register
     virtual void SetIndent(std::uint8_t indent);        // above 15 becomes 15; 0 does not register
     virtual void SetLocked(bool locked);                // true does not register
+    void SetFormulaHidden(bool hidden);                 // false does not register
     virtual void SetBorderColor(std::uint8_t side, std::uint8_t colour);
     virtual void SetBorderColorRGB(std::uint8_t side, std::uint32_t rgb);
     virtual void SetBorderStyle(std::uint8_t side, std::uint8_t style);

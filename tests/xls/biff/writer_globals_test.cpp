@@ -23,9 +23,9 @@ TEST(WriterGlobals, NewWorkbookRecordOrder) {
     const std::size_t fonts = static_cast<std::size_t>(file.Workbook().Fonts().Count());
     const std::size_t xfs = kBuiltInXFCount + static_cast<std::size_t>(file.Workbook().XFs().Count());
 
-    std::vector<std::uint16_t> expected{kBOF,        kINTERFACEHDR, kMMS,     kINTERFACEEND,
-                                        kEXCEL9FILE, kDSF,          kTABID,   kWINDOWPROTECT,
-                                        kPROTECT,    kWINDOW1,      kHIDEOBJ, kDATEMODE};
+    std::vector<std::uint16_t> expected{kBOF,     kINTERFACEHDR, kMMS,           kINTERFACEEND, kEXCEL9FILE,
+                                        kDSF,     kTABID,        kWINDOWPROTECT, kPROTECT,      kWINDOW1,
+                                        kHIDEOBJ, kDATEMODE,     kPRECISION};
     expected.insert(expected.end(), fonts, kFONT);
     expected.insert(expected.end(), xfs, kXF);
     expected.insert(expected.end(), 6, kSTYLE);
@@ -33,9 +33,31 @@ TEST(WriterGlobals, NewWorkbookRecordOrder) {
          {kPALETTE, kBOUNDSHEET, kCOUNTRY, kSUPBOOK, kEXTERNSHEET, kRECALCID, kSST, kEXTSST, kEOF})
         expected.push_back(t);
     // An empty sheet: no DIMENSIONS, but both page-break records with a count of 0.
-    for (std::uint16_t t : {kBOF, kINDEX, kHORIZONTALPAGEBREAKS, kVERTICALPAGEBREAKS, kSETUP, kWSBOOL,
-                            kPRINTHEADERS, kPRINTGRIDLINES, kGUTS, kTOPMARGIN, kBOTTOMMARGIN, kLEFTMARGIN,
-                            kRIGHTMARGIN, kHCENTER, kVCENTER, kDEFAULTROWHEIGHT, kWINDOW2, kEOF})
+    for (std::uint16_t t : {kBOF,
+                            kINDEX,
+                            kCALCMODE,
+                            kCALCCOUNT,
+                            kREFMODE,
+                            kITERATION,
+                            kDELTA,
+                            kSAVERECALC,
+                            kPRINTHEADERS,
+                            kPRINTGRIDLINES,
+                            kGUTS,
+                            kDEFAULTROWHEIGHT,
+                            kWSBOOL,
+                            kHORIZONTALPAGEBREAKS,
+                            kVERTICALPAGEBREAKS,
+                            kHCENTER,
+                            kVCENTER,
+                            kLEFTMARGIN,
+                            kRIGHTMARGIN,
+                            kTOPMARGIN,
+                            kBOTTOMMARGIN,
+                            kSETUP,
+                            kDEFCOLWIDTH,
+                            kWINDOW2,
+                            kEOF})
         expected.push_back(t);
     EXPECT_EQ(types_of(records), expected);
 }

@@ -30,12 +30,14 @@ protected:
 
 TEST_F(WriterSheet, EmptySheetIndexAndPageBreaks) {
     const std::vector<WrittenRecord> records = sheet_records();
-    EXPECT_EQ(only(records, kINDEX), (Bytes{
-                                         0x00, 0x00, 0x00, 0x00,  // reserved
-                                         0x00, 0x00, 0x00, 0x00,  // first row
-                                         0xFF, 0xFF, 0x00, 0x00,  // last row + 1
-                                         0x00, 0x00, 0x00, 0x00,  // no DEFCOLWIDTH position
-                                     }));
+    const Bytes index = only(records, kINDEX);
+    ASSERT_EQ(index.size(), 16u);
+    EXPECT_EQ(Bytes(index.begin(), index.begin() + 12), (Bytes{
+                                                            0x00, 0x00, 0x00, 0x00,  // reserved
+                                                            0x00, 0x00, 0x00, 0x00,  // first row
+                                                            0xFF, 0xFF, 0x00, 0x00,  // last row + 1
+                                                        }));
+    EXPECT_EQ(dword_at(index, 12), of_type(records, kDEFCOLWIDTH).at(0).offset);  // DEFCOLWIDTH's position
     EXPECT_EQ(only(records, kHORIZONTALPAGEBREAKS), (Bytes{0x00, 0x00}));
     EXPECT_EQ(only(records, kVERTICALPAGEBREAKS), (Bytes{0x00, 0x00}));
     EXPECT_TRUE(of_type(records, kDIMENSIONS).empty());
@@ -256,22 +258,29 @@ TEST_F(WriterSheet, SheetRecordOrderWithContent) {
     const std::vector<std::uint16_t> types = types_of(sheet_records());
     const std::vector<std::uint16_t> expected{kBOF,
                                               kINDEX,
-                                              kHORIZONTALPAGEBREAKS,
-                                              kVERTICALPAGEBREAKS,
-                                              kSETUP,
-                                              kWSBOOL,
+                                              kCALCMODE,
+                                              kCALCCOUNT,
+                                              kREFMODE,
+                                              kITERATION,
+                                              kDELTA,
+                                              kSAVERECALC,
                                               kPRINTHEADERS,
                                               kPRINTGRIDLINES,
                                               kGUTS,
-                                              kTOPMARGIN,
-                                              kBOTTOMMARGIN,
-                                              kLEFTMARGIN,
-                                              kRIGHTMARGIN,
+                                              kDEFAULTROWHEIGHT,
+                                              kWSBOOL,
+                                              kHORIZONTALPAGEBREAKS,
+                                              kVERTICALPAGEBREAKS,
                                               kHCENTER,
                                               kVCENTER,
+                                              kLEFTMARGIN,
+                                              kRIGHTMARGIN,
+                                              kTOPMARGIN,
+                                              kBOTTOMMARGIN,
+                                              kSETUP,
+                                              kDEFCOLWIDTH,
                                               kCOLINFO,
                                               kDIMENSIONS,
-                                              kDEFAULTROWHEIGHT,
                                               kROW,
                                               kNUMBER,
                                               kBLANK,

@@ -45,6 +45,8 @@ std::vector<SetterCase> setter_cases() {
          [](const auto& i) { return i.Indent() == 15; }},
         {"Locked", [](auto& i) { i.SetLocked(false); }, [](auto& i) { i.SetLocked(true); },
          [](const auto& i) { return !i.Locked(); }},
+        {"FormulaHidden", [](auto& i) { i.SetFormulaHidden(true); },
+         [](auto& i) { i.SetFormulaHidden(false); }, [](const auto& i) { return i.FormulaHidden(); }},
         {"BorderColor", [](auto& i) { i.SetBorderColor(4, 3); }, nullptr,
          [](const auto& i) { return i.BorderColor(0) == 3 && i.BorderColor(3) == 3; }},
         {"BorderStyle", [](auto& i) { i.SetBorderStyle(2, 1); }, nullptr,
@@ -195,7 +197,8 @@ TEST_F(FormatsTest, SetXFIndexRegistersOnlyOnChange) {
 
 TEST_F(FormatsTest, RowAndColumnSettersReachTheirRegisteredCells) {
     for (const SetterCase& c : setter_cases()) {
-        if (std::string(c.name) == "ExtraFlag" || std::string(c.name) == "Locked") continue;
+        const std::string name = c.name;
+        if (name == "ExtraFlag" || name == "Locked" || name == "FormulaHidden") continue;
         SCOPED_TRACE(c.name);
         TWorkbook book(1);
         TSheet& s = book.Sheets().Items(0);
@@ -215,12 +218,14 @@ TEST_F(FormatsTest, RowAndColumnSettersReachTheirRegisteredCells) {
     }
 }
 
-TEST_F(FormatsTest, ExtraFlagAndLockedStayWithTheRow) {
+TEST_F(FormatsTest, ExtraFlagLockedAndFormulaHiddenStayWithTheRow) {
     cells().Cell(0, 0).SetValue(Variant::FromInteger(1));
     sheet().Rows().Item(0).SetExtraFlag(true);
     sheet().Rows().Item(0).SetLocked(false);
+    sheet().Rows().Item(0).SetFormulaHidden(true);
     EXPECT_FALSE(cells().Find(0, 0)->ExtraFlag());
     EXPECT_TRUE(cells().Find(0, 0)->Locked());
+    EXPECT_FALSE(cells().Find(0, 0)->FormulaHidden());
     EXPECT_TRUE(sheet().Rows().Item(0).ExtraFlag());
 }
 

@@ -102,19 +102,33 @@ TEST_F(RowsColumnsTest, RecordsOutsideTheSheetAreRefused) {
     EXPECT_FALSE(sheet().Rows().Exists(65536));
 }
 
-TEST_F(RowsColumnsTest, ResetKeepsTheOutlineLevel) {
+TEST_F(RowsColumnsTest, ResetKeepsTheOutlineLevelAndCollapsedFlag) {
     TRow& row = sheet().Rows().Item(7);
     row.SetHeight(40);
     row.SetHidden(true);
     row.SetBold(true);
     row.Group();
+    row.SetCollapsed(true);
     row.Reset();
+    EXPECT_TRUE(row.Collapsed());
     EXPECT_DOUBLE_EQ(row.Height(), 12.75);
     EXPECT_FALSE(row.Hidden());
     EXPECT_FALSE(row.CustomSize());
     EXPECT_EQ(row.XFIndex(), static_cast<std::uint32_t>(workbook.XFs().DefaultIndex()));
     EXPECT_EQ(row.OutlineLevel(), 1);
     EXPECT_TRUE(row.Registered());
+}
+
+TEST_F(RowsColumnsTest, TheCollapsedFlagAloneRegistersARecord) {
+    // A collapsed group's flag sits on the summary row below it, which often has nothing else.
+    sheet().Rows().Item(5).SetCollapsed(false);
+    EXPECT_FALSE(sheet().Rows().Exists(5));
+    sheet().Rows().Item(5).SetCollapsed(true);
+    sheet().Columns().Item(3).SetCollapsed(true);
+    EXPECT_TRUE(sheet().Rows().Exists(5));
+    EXPECT_TRUE(sheet().Columns().Exists(3));
+    EXPECT_TRUE(sheet().Columns().Item(3).Collapsed());
+    EXPECT_FALSE(sheet().Columns().Item(4).Collapsed());
 }
 
 // Rows 0..30 hold their number, rows 20..30 are 20 + row points high and bold.

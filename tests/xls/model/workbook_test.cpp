@@ -99,6 +99,10 @@ TEST_F(WorkbookTest, InsertCopyCopiesTheSheetAndRenumbers) {
     source.Images().AddFile("C:\\logo.bmp", 0, 0, 2, 2);
     source.FrozenRows = 2;
     source.Zoom = 75;
+    source.DefaultRowHeight = 20;
+    source.DefaultColumnWidth = 11;
+    source.TabColor = 3;
+    source.TabColorRGB = 0x123456;
     source.Visible = false;
     source.ProtectionHash = 0x1234;
 
@@ -132,6 +136,10 @@ TEST_F(WorkbookTest, InsertCopyCopiesTheSheetAndRenumbers) {
     EXPECT_EQ(copy.Images().Item(1).FileName, "C:\\logo.bmp");
     EXPECT_EQ(copy.FrozenRows, 2);
     EXPECT_EQ(copy.Zoom, 75);
+    EXPECT_DOUBLE_EQ(copy.DefaultRowHeight, 20);
+    EXPECT_EQ(copy.DefaultColumnWidth, 11);
+    EXPECT_EQ(copy.TabColor, 3);
+    EXPECT_EQ(copy.TabColorRGB, std::optional<std::uint32_t>(0x123456));
     EXPECT_TRUE(copy.Visible);
     EXPECT_EQ(copy.ProtectionHash, 0);
     // The copy is independent of its source.
@@ -157,8 +165,11 @@ TEST_F(WorkbookTest, UsedRangeSpansTheRegisteredCells) {
 TEST_F(WorkbookTest, ResetLeavesNoSheetsAndFreshTables) {
     cells().Cell(0, 0).SetBold(true);
     workbook.ProtectionHash = 0xABCD;
+    workbook.Calculation.CalcMode = TCalcSettings::kManual;
+    workbook.Calculation.PrecisionAsDisplayed = true;
     workbook.FormatContext().State = LoadState::Finished;
     workbook.Reset();
+    EXPECT_EQ(workbook.Calculation, TCalcSettings{});
     EXPECT_EQ(workbook.Sheets().Count(), 0);
     EXPECT_EQ(workbook.Fonts().Count(), 1);
     EXPECT_EQ(workbook.XFs().Count(), 1);
