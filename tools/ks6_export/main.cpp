@@ -61,6 +61,7 @@ int run(int argc, char** argv) {
     app.add_option("--totals", totals, "parameter P0003, the totals shown");
     app.add_option("--unit-cost", unit_cost, "parameter P0001, the unit-cost column switch");
     app.add_flag("--list", list, "list the handler and its parameters, then stop");
+    app.set_version_flag("--version", std::string("ks6-export ") + KS6_VERSION);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
