@@ -50,7 +50,7 @@ assert report.cell_value(0, 0) == "Объём работ", repr(report.cell_valu
 assert report.cell_value(0, 1) == 1234.5 and report.cell_value(1, 1) == 100
 xf = result.xf_list[report.cell_xf_index(0, 1)]
 assert result.format_map[xf.format_key].format_str == '#,##0.00\\ "₽"', result.format_map[xf.format_key].format_str
-assert result.font_list[result.xf_list[report.cell_xf_index(0, 0)].font_index].bold
+assert result.font_list[result.xf_list[report.cell_xf_index(0, 0)].font_index].weight == 700  # bold
 print(f"the guide's example ran on the installed package: {got[-3]}")
 PY
 
