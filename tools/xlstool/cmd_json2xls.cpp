@@ -2,6 +2,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "file_arguments.hpp"
 #include "model_json.hpp"
@@ -22,16 +23,20 @@ struct Json2XlsOptions {
 };
 
 int run(const Json2XlsOptions& options) {
-    // "-": the document from standard input.
+    // "-": the document from standard input, read whole first (the reader measures and seeks its stream).
     std::ifstream file_in;
-    if (options.input != kStandardStream) {
+    std::stringstream standard_input;
+    if (options.input == kStandardStream) {
+        standard_input << std::cin.rdbuf();
+    } else {
         file_in.open(platform::native_path(platform::utf8_to_utf16(options.input)), std::ios::binary);
         if (!file_in) {
             std::cerr << options.input << ": cannot open the file\n";
             return kExitRefused;
         }
     }
-    std::istream& in = options.input == kStandardStream ? std::cin : file_in;
+    std::istream& in =
+        options.input == kStandardStream ? static_cast<std::istream&>(standard_input) : file_in;
     xls::TXLSFile file;
     // The file object takes the system's argument separator; the command line's comes after it.
     options.separators.Apply();
