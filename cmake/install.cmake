@@ -17,6 +17,9 @@ endforeach()
 
 add_library(ks6_xls INTERFACE)
 target_link_libraries(ks6_xls INTERFACE ${ks6_xls_layers})
+# The umbrella header: include/ks6/xls.hpp in the source tree, include/ks6/xls.hpp when installed.
+target_include_directories(ks6_xls INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+                                             $<INSTALL_INTERFACE:include>)
 set_target_properties(ks6_xls PROPERTIES EXPORT_NAME xls)
 add_library(KS6::xls ALIAS ks6_xls)
 
@@ -28,4 +31,13 @@ install(DIRECTORY platform xls DESTINATION include/ks6 FILES_MATCHING PATTERN "*
 install(EXPORT KS6Targets NAMESPACE KS6:: DESTINATION ${ks6_package_dir})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KS6Config.cmake.in
   ${CMAKE_BINARY_DIR}/package/KS6Config.cmake INSTALL_DESTINATION ${ks6_package_dir})
-install(FILES ${CMAKE_BINARY_DIR}/package/KS6Config.cmake DESTINATION ${ks6_package_dir})
+install(FILES ${PROJECT_SOURCE_DIR}/include/ks6/xls.hpp DESTINATION include/ks6)
+# find_package(KS6 1.0) takes any 1.x at or above the version asked for.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/KS6ConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/package/KS6Config.cmake ${CMAKE_BINARY_DIR}/package/KS6ConfigVersion.cmake
+        DESTINATION ${ks6_package_dir})
+# The library on the command line goes with it.
+if(TARGET xlstool)
+  install(TARGETS xlstool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()

@@ -189,8 +189,9 @@ def main():
                 if name not in STANDARD or name in PLATFORM_ONLY_STANDARD:
                     problems.append(f"{where}: includes the operating-system header <{name}> outside platform/")
                 continue
-            # A quoted include: beside the file, from the project root, or from tests/.
-            for base in (os.path.dirname(path), "", "tests"):
+            # A quoted include: beside the file, from the project root, from tests/, or from include/ (the
+            # library's umbrella header "ks6/xls.hpp", which sits on top of the library).
+            for base in (os.path.dirname(path), "", "tests", "include"):
                 candidate = os.path.normpath(os.path.join(base, name))
                 if os.path.isfile(os.path.join(root, candidate)):
                     break

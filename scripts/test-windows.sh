@@ -56,6 +56,9 @@ while read -r name; do
 done < <(grep 'DLL Name:' <<<"$dump" | awk '{print $3}')
 ((fail == 0)) || exit 1
 echo "exports: $exports; imports: $(grep 'DLL Name:' <<<"$dump" | awk '{print $3}' | tr '\n' ' ')"
+echo "== i686: the version resource of $dll"
+/usr/bin/python3 scripts/check-windows-package.py --dll "$dll" \
+  "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win32_dir/CMakeCache.txt")"
 
 echo "== x86_64: the tests"
 if [ "$build" = 1 ]; then

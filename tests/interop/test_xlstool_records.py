@@ -80,16 +80,24 @@ class RecordListing(unittest.TestCase):
 
     def test_failures(self):
         with tempfile.TemporaryDirectory() as folder:
-            not_ole = os.path.join(folder, "text.xls")
-            with open(not_ole, "w") as f:
-                f.write("not a compound document")
-            # The fixed text, then the cause the compound-document reader found.
+            # Bytes of no kind xlstool knows: the fixed text, then the cause the compound-document reader found.
+            not_ole = os.path.join(folder, "binary.xls")
+            with open(not_ole, "wb") as f:
+                f.write(b"\x01\x02not a compound document")
             self.assertEqual(run("records", not_ole),
                              (1, "", "Can not open a file (probably it is already opened or does not exist)\n"
                               "  caused by: \"%s\" is not a compound document that can be read: expected a "
-                              "compound document of at least 512 bytes (its header), found 23 bytes\n" % not_ole))
-        self.assertEqual(run("records", os.path.join(DATA, "stream_named_book.xls")),
-                         (1, "", "Stream not found: Workbook. File format is not Excel 97 or higher.\n"))
+                              "compound document of at least 512 bytes (its header), found 25 bytes\n" % not_ole))
+            # A kind it knows is named (tests/interop/test_xlstool_cli.py has every kind).
+            text = os.path.join(folder, "text.xls")
+            with open(text, "w") as f:
+                f.write("not a compound document")
+            self.assertEqual(run("records", text),
+                             (1, "", f"{text} is a text file; xlstool reads Excel 97–2003 workbooks (.xls)\n"))
+        book = os.path.join(DATA, "stream_named_book.xls")
+        self.assertEqual(run("records", book),
+                         (1, "", f"{book} is an Excel 5.0/95 workbook (BIFF5); xlstool reads Excel 97–2003 "
+                          "workbooks (.xls)\n"))
         self.assertEqual(run("records")[0], 2)
 
     def test_stream_ending_inside_a_record(self):

@@ -112,6 +112,7 @@ int run(int argc, char** argv) {
                    "the folder the workbook goes to (default: the folder of the estimate's document)")
         ->check(CLI::ExistingDirectory);
     app.add_flag("--list", list, "list the handler and its parameters, then stop");
+    app.set_version_flag("--version", std::string("ks6-export ") + KS6_VERSION);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "file_arguments.hpp"
 #include "options.hpp"
 #include "platform/code_page.hpp"
 #include "xls/basics/code_page.hpp"
-#include "xls/biff/workbook_io.hpp"
 #include "xls/model/sheet.hpp"
 #include "xls/model/workbook.hpp"
 #include "xls/model/xls_file.hpp"
@@ -86,7 +86,6 @@ void set_cell(xls::TXLSFile& file, const std::string& assignment) {
 }
 
 int run(const CopyOptions& options) {
-    xls::register_xls_workbook_io();
     xls::TXLSFile file;
     options.separators.Apply();
     std::vector<std::pair<LineSpan, bool>> deletions;
@@ -103,7 +102,8 @@ int run(const CopyOptions& options) {
         }
     }
     try {
-        file.Open(platform::utf8_to_utf16(options.input), platform::utf8_to_utf16(options.password));
+        const InputFile input(options.input);
+        open_workbook(file, input, options.password);
         for (const auto& [span, rows] : deletions) {
             xls::TSheet& sheet = sheet_named(file, span.sheet);
             if (rows)
@@ -131,7 +131,7 @@ void add_copy_command(CLI::App& app, int& exit_code) {
     auto options = std::make_shared<CopyOptions>();
     CLI::App* command = app.add_subcommand(
         "copy", "opens an .xls file and saves it again (read-modify-write), with optional edits");
-    command->add_option("IN", options->input, "the .xls file")->required();
+    command->add_option("IN", options->input, "the .xls file (\"-\": standard input)")->required();
     command->add_option("OUT", options->output, "the .xls file to write")->required();
     command->add_option("--password", options->password, "the password of an encrypted input");
     command->add_option("--out-password", options->out_password, "encrypt the output with this password");

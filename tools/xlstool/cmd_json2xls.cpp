@@ -2,12 +2,13 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
+#include "file_arguments.hpp"
 #include "model_json.hpp"
 #include "options.hpp"
 #include "platform/code_page.hpp"
 #include "platform/files.hpp"
-#include "xls/biff/workbook_io.hpp"
 #include "xls/biff/writer.hpp"
 
 namespace xlstool {
@@ -22,18 +23,34 @@ struct Json2XlsOptions {
 };
 
 int run(const Json2XlsOptions& options) {
-    std::ifstream in(platform::native_path(platform::utf8_to_utf16(options.input)), std::ios::binary);
-    if (!in) {
-        std::cerr << options.input << ": cannot open the file\n";
-        return kExitRefused;
+    // "-": the document from standard input, read whole first (the reader measures and seeks its stream).
+    std::ifstream file_in;
+    std::stringstream standard_input;
+    if (options.input == kStandardStream) {
+        standard_input << std::cin.rdbuf();
+    } else {
+        file_in.open(platform::native_path(platform::utf8_to_utf16(options.input)), std::ios::binary);
+        if (!file_in) {
+            std::cerr << options.input << ": cannot open the file\n";
+            return kExitRefused;
+        }
     }
-    xls::register_xls_workbook_io();
+    std::istream& in =
+        options.input == kStandardStream ? static_cast<std::istream&>(standard_input) : file_in;
     xls::TXLSFile file;
     // The file object takes the system's argument separator; the command line's comes after it.
     options.separators.Apply();
     try {
         json_to_workbook(in, file);
-        file.Save(platform::utf8_to_utf16(options.output), platform::utf8_to_utf16(options.password));
+        if (options.output == kStandardStream) {
+            // The writer saves by name: the workbook goes through a temporary file to standard output.
+            const TemporaryFile saved;
+            file.Save(platform::utf8_to_utf16(saved.utf8_path()), platform::utf8_to_utf16(options.password));
+            if (!copy_to_standard_output(saved.utf8_path()))
+                return refuse_utf8("cannot write the workbook to standard output", kExitRefused);
+        } else {
+            file.Save(platform::utf8_to_utf16(options.output), platform::utf8_to_utf16(options.password));
+        }
     } catch (const JsonSyntaxError& error) {
         std::cerr << options.input << ": not a JSON document: " << error.what() << '\n';
         return kExitRefused;
@@ -52,8 +69,9 @@ void add_json2xls_command(CLI::App& app, int& exit_code) {
     auto options = std::make_shared<Json2XlsOptions>();
     CLI::App* command =
         app.add_subcommand("json2xls", "a workbook in JSON (docs/xls-json.md) to an .xls file");
-    command->add_option("IN", options->input, "the JSON document")->required();
-    command->add_option("OUT", options->output, "the .xls file to write")->required();
+    command->add_option("IN", options->input, "the JSON document (\"-\": standard input)")->required();
+    command->add_option("OUT", options->output, "the .xls file to write (\"-\": standard output)")
+        ->required();
     command->add_option("--password", options->password,
                         "encrypt with this password (RC4, up to 15 characters)");
     options->separators.Add(*command);

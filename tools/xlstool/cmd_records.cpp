@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "file_arguments.hpp"
 #include "options.hpp"
 #include "platform/byte_order.hpp"
 #include "platform/code_page.hpp"
@@ -41,7 +42,10 @@ std::optional<xls::Rc4Key> key_of_filepass(std::span<const std::uint8_t> data, s
 
 int run(const RecordsOptions& options) {
     try {
-        xls::TCFile file(xls::TCFile::kOpen, platform::utf8_to_utf16(options.input));
+        const InputFile input(options.input);
+        if (const std::optional<std::string> message = foreign_file_message(input))
+            throw ForeignFileError(*message);
+        xls::TCFile file(xls::TCFile::kOpen, input.LibraryPath());
         xls::TCFileStream* stream = file.Root().FindStream("Workbook");
         if (stream == nullptr)
             throw xls::EXLSError(xls::kErrorStreamNotFound, xls::ErrorArgument{"Workbook"});
@@ -86,7 +90,7 @@ int run(const RecordsOptions& options) {
 void add_records_command(CLI::App& app, int& exit_code) {
     auto options = std::make_shared<RecordsOptions>();
     CLI::App* command = app.add_subcommand("records", "the BIFF records of an .xls file, one a line");
-    command->add_option("IN", options->input, "the .xls file")->required();
+    command->add_option("IN", options->input, "the .xls file (\"-\": standard input)")->required();
     command->add_option("--password", options->password,
                         "the password of an encrypted file: its data is decrypted");
     command->add_flag("--data", options->data, "append each record's data as hex pairs");

@@ -3,6 +3,8 @@
 
 #include <iostream>
 
+#include "file_arguments.hpp"
+
 #include "platform/code_page.hpp"
 #include "platform/locale_settings.hpp"
 #include "xls/basics/code_page.hpp"
@@ -54,7 +56,13 @@ int refuse(const std::string& message_bytes, int exit_code) {
     return exit_code;
 }
 
+int refuse_utf8(const std::string& message, int exit_code) {
+    std::cerr << message << '\n';
+    return exit_code;
+}
+
 int refuse(const std::exception& error, int exit_code) {
+    if (dynamic_cast<const ForeignFileError*>(&error) != nullptr) return refuse_utf8(error.what(), exit_code);
     return refuse(xls::message_with_causes(error, "\n  caused by: "), exit_code);
 }
 

@@ -41,9 +41,11 @@ void register_sheets(xls::TXLSLinkTable& links, const std::vector<std::string>& 
 std::string from_command_line(const std::string& utf8);
 std::string to_command_line(const std::string& bytes);
 
-// The message on standard error, in UTF-8.
+// The message on standard error, in UTF-8: from the library code page, or as it is.
 int refuse(const std::string& message_bytes, int exit_code);
-// The exception's message, then each cause nested in it on a line of its own.
+int refuse_utf8(const std::string& message, int exit_code);
+// The exception's message, then each cause nested in it on a line of its own (a ForeignFileError's
+// message is UTF-8 already).
 int refuse(const std::exception& error, int exit_code);
 
 void add_formula_command(CLI::App& app, int& exit_code);
@@ -52,6 +54,8 @@ void add_display_command(CLI::App& app, int& exit_code);
 void add_json2xls_command(CLI::App& app, int& exit_code);
 void add_xls2json_command(CLI::App& app, int& exit_code);
 void add_records_command(CLI::App& app, int& exit_code);
+void add_csv_command(CLI::App& app, int& exit_code);
+void add_sheets_command(CLI::App& app, int& exit_code);
 void add_copy_command(CLI::App& app, int& exit_code);
 
 // One warning line on standard error for each kind of thing a read or save of the workbook did not

@@ -4,7 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/byte_order.hpp"
 #include "platform/locale_settings.hpp"
@@ -126,6 +128,89 @@ std::uint16_t column_field(unsigned col, bool row_absolute, bool col_absolute) {
     return static_cast<std::uint16_t>(field);
 }
 
+// A refusal that names the place in the text: it reaches the caller as the cause nested in "Invalid
+// formula.". Position is the token's offset in the text the tokenizer saw.
+class PlaceError : public std::invalid_argument {
+public:
+    // subject: what is refused ("\"A1,2\"", "ROUND"); complaint: why ("is not a name").
+    PlaceError(std::int32_t position, std::string subject, const std::string& complaint)
+        : std::invalid_argument(complaint), position_(position), subject_(std::move(subject)) {}
+    std::int32_t Position() const { return position_; }
+    const std::string& Subject() const { return subject_; }
+
+private:
+    std::int32_t position_;
+    std::string subject_;
+};
+
+bool name_start(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '\\' || c >= 0x80;
+}
+
+bool name_character(unsigned char c) {
+    return name_start(c) || (c >= '0' && c <= '9') || c == '.' || c == '?';
+}
+
+// A defined or add-in name as [MS-XLS] 2.2.2 lets one be written: a letter, "_" or "\" first, then
+// letters, digits, "_", "\", "." and "?". Characters outside ASCII count as letters. Only the part
+// after a sheet or workbook prefix ("[1]!Name", 'Book.xls'!Name) is a name.
+bool valid_name(std::string_view text) {
+    const std::size_t bang = text.rfind('!');
+    if (bang != std::string_view::npos) text.remove_prefix(bang + 1);
+    if (text.empty() || !name_start(static_cast<unsigned char>(text.front()))) return false;
+    for (const char c : text)
+        if (!name_character(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+struct ArgumentRange {
+    int least;
+    int most;
+};
+
+// The argument counts a spreadsheet accepts for a function of the table: the table's count where it
+// is fixed and the function has no optional arguments, else the function's own range (Excel's
+// function reference); a variable-argument function takes one argument or more. An add-in call counts
+// its name as its first argument.
+ArgumentRange accepted_arguments(const FunctionEntry& function) {
+    switch (function.number) {
+        case 1:  // IF
+            return {2, 3};
+        case 8:  // ROW
+        case 9:  // COLUMN
+            return {0, 1};
+        case 11:   // NPV
+        case 344:  // SUBTOTAL
+            return {2, 255};
+        case 28:   // LOOKUP
+        case 345:  // SUMIF
+            return {2, 3};
+        case 29:  // INDEX
+            return {2, 4};
+        case 70:   // WEEKDAY
+        case 115:  // LEFT
+        case 116:  // RIGHT
+        case 197:  // TRUNC
+            return {1, 2};
+        case 101:  // HLOOKUP
+        case 102:  // VLOOKUP
+        case 120:  // SUBSTITUTE
+            return {3, 4};
+        case 303:  // SUMXMY2
+        case 304:  // SUMX2MY2
+        case 305:  // SUMX2PY2
+            return {2, 2};
+        default:
+            break;
+    }
+    if (function.arguments == kVariableArguments) return {1, 255};
+    return {function.arguments, function.arguments};
+}
+
+std::string arguments_text(int count) {
+    return std::to_string(count) + (count == 1 ? " argument" : " arguments");
+}
+
 // The number of operands an output token takes.
 int operand_count(const TToken& token) {
     switch (token.Kind) {
@@ -165,8 +250,8 @@ std::string TXLSFormulaParser::CompileRelative(std::string_view text, std::uint1
 }
 
 std::string TXLSFormulaParser::compile(std::string_view text) {
+    std::string_view body = text;
     try {
-        std::string_view body = text;
         while (!body.empty() && static_cast<unsigned char>(body.front()) <= ' ') body.remove_prefix(1);
         while (!body.empty() && static_cast<unsigned char>(body.back()) <= ' ') body.remove_suffix(1);
         if (!body.empty() && body.front() == '=') body.remove_prefix(1);
@@ -176,6 +261,17 @@ std::string TXLSFormulaParser::compile(std::string_view text) {
         compute_extents();
         for (TToken& token : rpn_.Output()) emit(token);
         return assemble();
+    } catch (const PlaceError& error) {
+        // The place, counted in characters from 1 in the text as given, travels as the cause nested in
+        // the one error callers see.
+        const auto character = static_cast<std::size_t>(body.data() - text.data()) +
+                               static_cast<std::size_t>(error.Position()) + 1;
+        try {
+            throw std::invalid_argument(error.Subject() + " at character " + std::to_string(character) + " " +
+                                        error.what());
+        } catch (const std::invalid_argument&) {
+            std::throw_with_nested(EXLSError(kErrorInvalidFormula, text));
+        }
     } catch (const std::exception&) {
         // The inner reason stays inside: callers see one error with the text they passed.
         throw EXLSError(kErrorInvalidFormula, text);
@@ -228,6 +324,17 @@ void TXLSFormulaParser::classify(TToken& token) {
     parameters.Text = to_utf16(text);
     if (!links_.ResolveReference(parameters)) throw std::invalid_argument("not a reference");
     token.Operand = operand_of(parameters.Type);
+    if ((token.Operand == OperandType::DefinedName || token.Operand == OperandType::ExternalName) &&
+        !valid_name(text)) {
+        // A comma or semicolon in it most often means the text was written with the other separator.
+        const char separator = library_argument_separator();
+        const bool other_separator = (separator != ',' && text.find(',') != std::string::npos) ||
+                                     (separator != ';' && text.find(';') != std::string::npos);
+        throw PlaceError(token.Position, "\"" + text + "\"",
+                         "is not a name" + (other_separator ? std::string(" (the argument separator is \"") +
+                                                                  separator + "\")"
+                                                            : std::string()));
+    }
     token.Value = std::move(parameters);
 }
 
@@ -272,7 +379,18 @@ void TXLSFormulaParser::emit(TToken& token) const {
                 throw EXLSError(kErrorInvalidFunction, ErrorArgument{token.Text});
             }
             const int arguments = token.HasArguments ? token.Count + 1 : 0;
-            if (arguments > 255) throw std::invalid_argument("too many arguments");
+            const ArgumentRange accepted = accepted_arguments(*function);
+            if (arguments < accepted.least || arguments > accepted.most) {
+                const std::string name =
+                    function->number == 255 ? "the add-in call" : std::string(function->name);
+                const std::string range = accepted.least == accepted.most
+                                              ? arguments_text(accepted.least)
+                                              : std::to_string(accepted.least) +
+                                                    (accepted.most == accepted.least + 1 ? " or " : " to ") +
+                                                    arguments_text(accepted.most);
+                throw PlaceError(token.Position, name,
+                                 "takes " + range + ", not " + std::to_string(arguments));
+            }
             put_byte(token.Bytes, token.InRange ? ptg::kFuncVar : ptg::kFuncVar + ptg::kValueClass);
             put_byte(token.Bytes, static_cast<unsigned>(arguments));
             put_word(token.Bytes, function->number);

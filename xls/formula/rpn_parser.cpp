@@ -61,11 +61,18 @@ void TRPNParser::cut_off(std::string& current, bool unary) {
     if (!text.empty()) {
         TToken token;
         token.Text = std::string(text);
+        token.Position = static_cast<std::int32_t>(current_start_ +
+                                                   static_cast<std::size_t>(text.data() - current.data()));
         token.Count = unary ? 1 : 0;
         input_.push_back(std::move(token));
         classify_(input_.back());
     }
     current.clear();
+}
+
+void TRPNParser::append(std::string& current, char c, std::size_t i) {
+    if (current.empty()) current_start_ = i;
+    current += c;
 }
 
 void TRPNParser::tokenize(std::string_view text) {
@@ -78,11 +85,12 @@ void TRPNParser::tokenize(std::string_view text) {
         const bool split = kSplitCharacters.find(c) != std::string_view::npos || c == list_separator_;
         if (split && !in_string && !in_quote) {
             if ((c == '+' || c == '-') && exponent_pending(current, decimal_separator_)) {
-                current += c;  // 1E-5 stays one number
+                append(current, c, i);  // 1E-5 stays one number
                 continue;
             }
             cut_off(current, false);
             current = c;
+            current_start_ = i;
             if (i + 1 < text.size()) {
                 const std::string pair{c, text[i + 1]};
                 if (pair == "<=" || pair == ">=" || pair == "<>") {
@@ -100,22 +108,24 @@ void TRPNParser::tokenize(std::string_view text) {
             if (current == separator && (next == ')' || next == list_separator_)) {
                 cut_off(current, false);
                 current = kMissingArgument;
+                current_start_ = i + 1;
             }
             cut_off(current, false);
         } else if (c == '"') {
-            current += c;
+            append(current, c, i);
             if (!in_quote) {
                 if (in_string) cut_off(current, false);
                 in_string = !in_string;
             }
         } else if (c == '\'') {
-            current += c;
+            append(current, c, i);
             if (!in_string) in_quote = !in_quote;
         } else if (c == ':' && !in_string && !in_quote && trim(current).empty()) {
             current = c;
+            current_start_ = i;
             cut_off(current, false);
         } else {
-            current += c;
+            append(current, c, i);
         }
     }
     cut_off(current, false);
@@ -132,6 +142,7 @@ void TRPNParser::rewrite_add_in_calls() {
             TToken call;
             call.Kind = TokenKind::Function;
             call.Text = "<UDF>";
+            call.Position = token.Position;
             rewritten.push_back(std::move(call));
             rewritten.push_back(std::move(input_[i + 1]));
             rewritten.push_back(std::move(token));

@@ -30,12 +30,15 @@ public:
 private:
     void tokenize(std::string_view text);
     void cut_off(std::string& current, bool unary);
+    // Appends c, at offset i of the text, to the current token.
+    void append(std::string& current, char c, std::size_t i);
     void rewrite_add_in_calls();
     void convert();
 
     Classifier classify_;
     char list_separator_ = ';';
     char decimal_separator_ = ',';
+    std::size_t current_start_ = 0;  // offset of the current token's first character
     std::vector<TToken> input_;
     std::vector<TToken> output_;
 };

@@ -32,7 +32,8 @@ enum class OperandType : std::uint8_t {
 struct TToken {
     TokenKind Kind = TokenKind::Operator;
     OperandType Operand = OperandType::None;
-    std::string Text;  // as written in the formula, trimmed
+    std::string Text;           // as written in the formula, trimmed
+    std::int32_t Position = 0;  // offset of its first character in the text given to the tokenizer
     std::int32_t Priority = 0;
     // A function: argument separators seen; "+" and "-": 1 when unary.
     std::int32_t Count = 0;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/code_page.hpp"
+#include "xls/basics/code_page.hpp"
+#include "xls/basics/xls_error.hpp"
 #include "xls/links/test_support.hpp"
 
 namespace {
@@ -174,6 +177,77 @@ TEST(FormulaCompiler, FailuresNameTheTextPassedIn) {
         TXLSLinkTable links = workbook_links();
         TXLSFormulaParser compiler(links);
         EXPECT_XLS_ERROR(compiler.Compile(text), 8, std::string("Invalid formula. ") + text);
+    }
+}
+
+// What a spreadsheet would refuse is refused with its place: the message stays "Invalid formula." and
+// the text, and the cause nested in it names the token and its character (from 1, "=" counted).
+TEST(FormulaCompiler, RefusalsNameTheTokenAndItsCharacter) {
+    struct Case {
+        char list_separator;
+        const char* text;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {';', "ROUND(A1,2)", "\"A1,2\" at character 7 is not a name (the argument separator is \";\")"},
+        {',', "=SUM(A1;B1)", "\"A1;B1\" at character 6 is not a name (the argument separator is \",\")"},
+        {';', "My Name+1", "\"My Name\" at character 1 is not a name"},
+        {';', "1+#total", "\"#total\" at character 3 is not a name"},
+        {';', "  ROUND(A1)", "ROUND at character 3 takes 2 arguments, not 1"},
+        {';', "ROUND(1;2;3)", "ROUND at character 1 takes 2 arguments, not 3"},
+        {';', "=A1+IF(A1;1;2;3)", "IF at character 5 takes 2 or 3 arguments, not 4"},
+        {';', "IF(A1)", "IF at character 1 takes 2 or 3 arguments, not 1"},
+        {';', "NOW(1)", "NOW at character 1 takes 0 arguments, not 1"},
+        {';', "SUM()", "SUM at character 1 takes 1 to 255 arguments, not 0"},
+        {';', "INDEX(A1:B2;1;1;1;1)", "INDEX at character 1 takes 2 to 4 arguments, not 5"},
+        {';', "ABS(ROUND(A1))", "ROUND at character 5 takes 2 arguments, not 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        test::SeparatorsGuard separators(c.list_separator, c.list_separator == ',' ? '.' : ',');
+        TXLSLinkTable links = workbook_links();
+        TXLSFormulaParser compiler(links);
+        try {
+            compiler.Compile(c.text);
+            ADD_FAILURE() << "compiled";
+        } catch (const xls::EXLSError& error) {
+            EXPECT_EQ(error.Code(), 8);
+            EXPECT_EQ(xls::message_with_causes(error, " | "),
+                      std::string("Invalid formula. ") + c.text + " | " + c.cause);
+        }
+    }
+}
+
+// The argument counts of the functions with optional arguments, and names as a spreadsheet writes them.
+TEST(FormulaCompiler, AcceptedArgumentCountsAndNames) {
+    test::SeparatorsGuard separators(';', ',');
+    const char* texts[] = {
+        "IF(A1;1)",
+        "IF(A1;1;2)",
+        "IF(A1;;B1)",
+        "VLOOKUP(1;A1:B2;2)",
+        "VLOOKUP(1;A1:B2;2;0)",
+        "LEFT(A1)",
+        "LEFT(A1;2)",
+        "ROW()",
+        "ROW(A1)",
+        "WEEKDAY(A1;2)",
+        "TRUNC(A1;2)",
+        "SUBTOTAL(9;A1;B1)",
+        "NOW()",
+        "SUM(A1)",
+        "F(1;2;3)",
+        "F()",
+        "_total+1",
+        "\\path+Итого.сумма",
+        "name.v2?+1",
+        "Sheet1!A1",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        TXLSLinkTable links = workbook_links();
+        TXLSFormulaParser compiler(links);
+        EXPECT_NO_THROW(compiler.Compile(xls::from_utf16(platform::utf8_to_utf16(text))));
     }
 }
 
