@@ -102,7 +102,7 @@ private:
     TMSOShapeComment& last_comment();
     TMSOShape* current_shape();
     void keep_client(std::uint16_t type, std::span<const std::uint8_t> data);
-    void begin_shape(std::size_t start, std::size_t end);
+    void begin_shape(std::size_t start, std::size_t end, std::size_t depth);
     void read_shape_record(TEasyStream& s, std::uint16_t instance, std::uint16_t type, std::size_t depth);
 
     std::vector<std::unique_ptr<TMSOBLIP>> blips_;
@@ -123,6 +123,10 @@ private:
     std::size_t drawing_position_ = 0;
     TMSOShape* capture_ = nullptr;
     bool shape_has_fsp_ = false;
+    // The shape is a bare FSP outside the drawing's containers: nothing of it is kept.
+    bool capture_bare_ = false;
+    // The container depth of the shape's own records.
+    std::size_t shape_depth_ = 0;
     bool shape_has_anchor_ = false;
     // Client data was read and no OBJ has followed it yet; the last OBJ went with a shape.
     bool client_ready_ = false;

@@ -2,6 +2,7 @@
 // records, and the OBJ, TXO and NOTE records that tie them to objects, texts and cells.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -162,7 +163,8 @@ void TMSOData::ReadDrawing(std::span<const std::uint8_t> data, std::int32_t shee
         std::size_t end = 0;
     };
     std::vector<Piece> pieces;
-    if (capture_ != nullptr) pieces.push_back({capture_->Kept, capture_start_, capture_end_});
+    if (capture_ != nullptr && !capture_bare_)
+        pieces.push_back({capture_->Kept, capture_start_, capture_end_});
     const std::size_t base = drawing_position_;
     TEasyStream s = stream_of(data);
     while (s.Remaining() >= kHeaderSize) {
@@ -176,13 +178,16 @@ void TMSOData::ReadDrawing(std::span<const std::uint8_t> data, std::int32_t shee
             // A shape of the sheet: a container right inside the drawing's top group.
             if (depth == 2 && (h.type == dr::kSpContainer || h.type == dr::kSpgrContainer) &&
                 open_[0].type == dr::kDgContainer && open_[1].type == dr::kSpgrContainer) {
-                begin_shape(at, end);
+                begin_shape(at, end, depth + 1);
                 pieces.push_back({capture_->Kept, at, end});
             }
             open_.push_back({h.type, end});
             continue;
         }
         const std::size_t end = s.Position() + h.length;
+        // A shape record outside the containers of a drawing still makes a shape, with nothing to keep.
+        if (h.type == dr::kFSP && (capture_ == nullptr || (capture_bare_ && shape_has_fsp_)))
+            begin_shape(at, at, depth);
         read_shape_record(s, h.instance, h.type, depth);
         s.Seek(static_cast<std::int64_t>(end), SeekFrom::Begin);
     }
@@ -197,13 +202,15 @@ void TMSOData::ReadDrawing(std::span<const std::uint8_t> data, std::int32_t shee
     }
 }
 
-void TMSOData::begin_shape(std::size_t start, std::size_t end) {
+void TMSOData::begin_shape(std::size_t start, std::size_t end, std::size_t depth) {
     auto shape = std::make_unique<TMSOShape>();
     shape->Sheet = sheet_;
     shape->Kept = std::make_shared<KeptShape>();
     capture_ = shape.get();
     capture_start_ = start;
-    capture_end_ = end;
+    capture_bare_ = start == end;
+    capture_end_ = capture_bare_ ? SIZE_MAX : end;
+    shape_depth_ = depth;
     shape_has_fsp_ = false;
     shape_has_anchor_ = false;
     client_ready_ = false;
@@ -212,7 +219,10 @@ void TMSOData::begin_shape(std::size_t start, std::size_t end) {
 
 void TMSOData::read_shape_record(TEasyStream& s, std::uint16_t instance, std::uint16_t type,
                                  std::size_t depth) {
-    if (capture_ == nullptr) return;
+    if (capture_ == nullptr) {
+        if (type == dr::kClientAnchor) drawing_error();
+        return;
+    }
     switch (type) {
         case dr::kFSP: {
             std::uint32_t spid = 0;
@@ -223,9 +233,9 @@ void TMSOData::read_shape_record(TEasyStream& s, std::uint16_t instance, std::ui
             shape_has_fsp_ = true;
             std::unique_ptr<TMSOShape> shape;
             // Only a shape of its own (not a group) can be a picture or a comment of the model.
-            if (depth == 3 && instance == dr::kShapeTextBox) {
+            if (depth == shape_depth_ && instance == dr::kShapeTextBox) {
                 shape = std::make_unique<TMSOShapeComment>();
-            } else if (depth == 3 && instance == dr::kShapePictureFrame) {
+            } else if (depth == shape_depth_ && instance == dr::kShapePictureFrame) {
                 shape = std::make_unique<TMSOShapeImage>();
             }
             if (shape) {
@@ -241,7 +251,7 @@ void TMSOData::read_shape_record(TEasyStream& s, std::uint16_t instance, std::ui
         case dr::kFOPT: {
             // instance properties of 6 bytes each, then the data of the complex ones.
             if (std::size_t{instance} * 6 > s.Remaining()) drawing_error();
-            if (depth != 3 || capture_->Kind() != ShapeKind::Image) break;
+            if (depth != shape_depth_ || capture_->Kind() != ShapeKind::Image) break;
             for (std::uint16_t i = 0; i < instance; ++i) {
                 std::uint16_t id = 0;
                 std::uint32_t value = 0;
@@ -294,7 +304,8 @@ void TMSOData::ReadObj(std::span<const std::uint8_t> data, std::int32_t sheet) {
     runs_pending_ = 0;
     // An OBJ belongs to the shape whose client data came just before it; one without (a picture of an
     // old writer, with its IMDATA) has no shape to go with.
-    object_kept_ = client_ready_ && sheet == sheet_ && current_shape() != nullptr;
+    object_kept_ =
+        sheet == sheet_ && current_shape() != nullptr && (client_ready_ || current_shape()->ObjectType == -1);
     client_ready_ = false;
     if (!object_kept_) {
         if (sheet >= 0) {
