@@ -53,6 +53,7 @@ inline constexpr std::uint16_t kOBJ = 0x005D;
 inline constexpr std::uint16_t kSAVERECALC = 0x005F;
 inline constexpr std::uint16_t kOBJPROTECT = 0x0063;
 inline constexpr std::uint16_t kCOLINFO = 0x007D;
+inline constexpr std::uint16_t kIMDATA = 0x007F;
 inline constexpr std::uint16_t kGUTS = 0x0080;
 inline constexpr std::uint16_t kWSBOOL = 0x0081;
 inline constexpr std::uint16_t kGRIDSET = 0x0082;
@@ -163,6 +164,7 @@ inline constexpr std::array kRecordTypeNames = std::to_array<RecordTypeName>({
     {kSAVERECALC, "SAVERECALC"},
     {kOBJPROTECT, "OBJPROTECT"},
     {kCOLINFO, "COLINFO"},
+    {kIMDATA, "IMDATA"},
     {kGUTS, "GUTS"},
     {kWSBOOL, "WSBOOL"},
     {kGRIDSET, "GRIDSET"},

@@ -294,6 +294,9 @@ void TXLSReader::dispatch() {
         case kNOTE:
             if (options_.ReadDrawings) read_note();
             break;
+        case kIMDATA:
+            if (options_.ReadDrawings) read_image_data();
+            break;
         default:
             break;
     }

@@ -50,6 +50,13 @@ void TXLSReader::read_txo() {
     if (next_continue()) continue_as_drawing();
 }
 
+void TXLSReader::read_image_data() {
+    if (current_sheet() == nullptr) return;
+    std::vector<std::uint8_t> image(data().Bytes().begin(), data().Bytes().end());
+    while (next_continue()) image.insert(image.end(), data().Bytes().begin(), data().Bytes().end());
+    drawings_->ReadImageData(image, sheet_index_);
+}
+
 void TXLSReader::read_note() {
     if (current_sheet() == nullptr) return;
     drawings_->ReadNote(data().Bytes(), sheet_index_);

@@ -2,6 +2,7 @@
 #include "xls/drawing/mso_data.hpp"
 
 #include "platform/byte_order.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/drawing/drawing_records.hpp"
 
 #include <map>
@@ -21,6 +22,20 @@ namespace dr = drawing_records;
 [[noreturn]] void out_of_range(const char* what, std::size_t position, std::size_t count) {
     throw std::out_of_range(std::string(what) + " " + std::to_string(position) + " of " +
                             std::to_string(count));
+}
+
+// Every chart of the shape has its substream: a chart OBJ written without one breaks the file.
+bool charts_complete(const KeptShape& shape) {
+    std::size_t charts = 0;
+    std::size_t substreams = 0;
+    for (const KeptClientRecord& client : shape.clients) {
+        const std::vector<std::uint8_t>& data = client.record.data;
+        if (client.record.type == kOBJ && data.size() >= 6 && platform::load_le16(data) == dr::kFtCmo &&
+            platform::load_le16(std::span(data).subspan(4)) == dr::kObjectChart)
+            ++charts;
+        if (client.record.type == kBOF) ++substreams;
+    }
+    return substreams >= charts;
 }
 
 }  // namespace
@@ -99,7 +114,7 @@ void TMSOData::FinishRead() {
             shape->Kept.reset();
             return false;
         }
-        if (!shape->Kept || shape->Kept->art.empty()) {
+        if (!shape->Kept || shape->Kept->art.empty() || !charts_complete(*shape->Kept)) {
             count_dropped(shape->Sheet);
             return true;
         }

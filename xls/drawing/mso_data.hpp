@@ -52,6 +52,10 @@ public:
     void ReadTextPart(std::span<const std::uint8_t> data, int part);
     bool TextPartPending() const;
     void ReadNote(std::span<const std::uint8_t> data, std::int32_t sheet);
+    // The picture of an old-style picture OBJ (cObj, ot 8, the anchor in the OBJ itself, as xlwt
+    // writes it) that came just before: an IMDATA bitmap becomes a picture of the sheet. False when
+    // there is no such OBJ or the data is not a bitmap.
+    bool ReadImageData(std::span<const std::uint8_t> data, std::int32_t sheet);
     // A chart's own substream (BOF ... EOF, every record of it) that followed the last OBJ read on
     // that sheet; true when a kept shape took it, false when the caller must keep or report it.
     bool AttachSubstream(std::vector<DrawingRecord> records, std::int32_t sheet);
@@ -133,6 +137,11 @@ private:
     bool object_kept_ = false;
     // OBJ records that came without a shape, per sheet (an old writer's picture with IMDATA).
     std::vector<std::uint32_t> stray_objects_;
+    // The last OBJ was an old-style picture OBJ on that sheet, with that anchor and identifier.
+    bool legacy_picture_ = false;
+    std::int32_t legacy_sheet_ = -1;
+    std::int32_t legacy_id_ = 0;
+    ClientAnchor legacy_anchor_;
     std::size_t capture_start_ = 0;
     std::size_t capture_end_ = 0;
     std::int32_t sheet_ = 0;

@@ -314,6 +314,15 @@ void TMSOData::ReadObj(std::span<const std::uint8_t> data, std::int32_t sheet) {
             ++stray_objects_[index];
         }
     }
+    // An OBJ of the BIFF5 form: cObj (4), ot (2), id (2), flags (2), then the anchor's eight values.
+    legacy_picture_ = !object_kept_ && data.size() >= 26 && word_at(data, 0) != dr::kFtCmo &&
+                      word_at(data, 4) == dr::kObjectPicture;
+    if (legacy_picture_) {
+        legacy_sheet_ = sheet;
+        legacy_id_ = word_at(data, 6);
+        legacy_anchor_ = {word_at(data, 10), word_at(data, 12), word_at(data, 14), word_at(data, 16),
+                          word_at(data, 18), word_at(data, 20), word_at(data, 22), word_at(data, 24)};
+    }
     TMSOShape* shape = object_kept_ ? current_shape() : nullptr;
     const bool first_object = shape != nullptr && shape->ObjectType == -1;
     keep_client(kOBJ, data);
@@ -376,6 +385,35 @@ bool TMSOData::TextPartPending() const {
 TMSOShapeComment& TMSOData::last_comment() {
     if (shapes_.empty() || shapes_.back()->Kind() != ShapeKind::Comment) drawing_error();
     return static_cast<TMSOShapeComment&>(*shapes_.back());
+}
+
+bool TMSOData::ReadImageData(std::span<const std::uint8_t> data, std::int32_t sheet) {
+    const bool pending = legacy_picture_ && legacy_sheet_ == sheet;
+    legacy_picture_ = false;
+    // [MS-XLS] 2.4.140: cf 0x09 (a bitmap: BITMAPCOREHEADER and pixels), env 1 (Windows), lcb.
+    constexpr std::size_t kImageHeader = 8;
+    if (!pending || data.size() < kImageHeader + 12 || word_at(data, 0) != 0x09) return false;
+    const std::size_t size =
+        std::min<std::size_t>(data.size() - kImageHeader, static_cast<std::size_t>(word_at(data, 4)) |
+                                                              std::size_t{word_at(data, 6)} << 16);
+    auto blip = std::make_unique<TMSOBLIP>();
+    blip->BlipType = dr::kBlipDIB;
+    blip->Data.assign(kDibPseudoHeader.begin(), kDibPseudoHeader.end());
+    blip->Data.insert(blip->Data.end(), data.begin() + kImageHeader,
+                      data.begin() + static_cast<std::ptrdiff_t>(kImageHeader + size));
+    blips_.push_back(std::move(blip));
+    blip_entries_.emplace_back();  // no entry of the store to keep
+    auto shape = std::make_unique<TMSOShapeImage>();
+    shape->Sheet = sheet;
+    shape->Anchor = legacy_anchor_;
+    shape->ObjectId = legacy_id_;
+    shape->ObjectType = dr::kObjectPicture;
+    shape->BlipNumber = static_cast<std::int32_t>(blips_.size());
+    shapes_.push_back(std::move(shape));
+    // The OBJ counted as one without a shape has one now.
+    const auto index = static_cast<std::size_t>(sheet);
+    if (index < stray_objects_.size() && stray_objects_[index] > 0) --stray_objects_[index];
+    return true;
 }
 
 void TMSOData::ReadNote(std::span<const std::uint8_t> data, std::int32_t sheet) {

@@ -239,28 +239,42 @@ DrawingRecord note(const TMSOShapeComment& shape) {
     return record_of(kNOTE, s);
 }
 
+// The new identifiers of the sheet's kept shapes, by the identifier each had in the read file: every
+// shape record of a kept shape takes the next one from the shape's first.
+std::map<std::uint32_t, std::uint32_t> kept_shape_ids(const std::vector<TMSOShape*>& shapes) {
+    std::map<std::uint32_t, std::uint32_t> ids;
+    for (const TMSOShape* shape : shapes) {
+        if (!shape->Kept) continue;
+        auto next = static_cast<std::uint32_t>(shape->ShapeId);
+        const std::vector<std::uint8_t>& art = shape->Kept->art;
+        kept_art::Walk(art, [&](const kept_art::ArtRecord& record) {
+            if (record.type == dr::kFSP && record.length >= 4)
+                ids.emplace(platform::load_le32(std::span(art).subspan(record.data)), next++);
+        });
+    }
+    return ids;
+}
+
 // A kept shape's records: its container cut where the read file had other records between its pieces,
-// those records between them. The shape identifiers of the container take the shape's new ones in order,
-// and references to them follow; every OBJ takes the identifier of the shape it follows, less the
-// cluster's base, as Excel numbers them. `prefix` opens the first MSODRAWING record.
+// those records between them. Shape identifiers and references to them take their new values (a
+// reference to a shape that is no longer there becomes 0); every OBJ takes the identifier of the shape
+// it follows, less the cluster's base, as Excel numbers them. `prefix` opens the first MSODRAWING record.
 void append_kept_shape(std::vector<DrawingRecord>& records, std::vector<std::uint8_t> prefix,
-                       const TMSOShape& shape, std::uint32_t base_id) {
+                       const TMSOShape& shape, std::uint32_t base_id,
+                       const std::map<std::uint32_t, std::uint32_t>& new_ids) {
     std::vector<std::uint8_t> art = shape.Kept->art;
-    std::map<std::uint32_t, std::uint32_t> new_ids;
     std::vector<std::pair<std::size_t, std::uint32_t>> shape_at;  // FSP offset -> its new identifier
     auto next_id = static_cast<std::uint32_t>(shape.ShapeId);
     kept_art::Walk(art, [&](const kept_art::ArtRecord& record) {
-        if (record.type != dr::kFSP || record.length < 4) return;
-        const std::span<std::uint8_t> field(art.data() + record.data, 4);
-        new_ids.emplace(platform::load_le32(field), next_id);
-        shape_at.emplace_back(record.data, next_id);
-        ++next_id;
+        if (record.type == dr::kFSP && record.length >= 4) shape_at.emplace_back(record.data, next_id++);
     });
     for (const std::size_t at : kept_art::ShapeIdFields(art)) {
         const std::span<std::uint8_t> field(art.data() + at, 4);
         const auto found = new_ids.find(platform::load_le32(field));
         platform::store_le32(field, found != new_ids.end() ? found->second : 0);
     }
+    // The shape's own identifiers follow its position, whatever the read file had twice.
+    for (const auto& [at, id] : shape_at) platform::store_le32(std::span(art).subspan(at), id);
     std::size_t done = 0;
     const auto drawing_piece = [&](std::size_t to) {
         if (to <= done && !prefix.empty()) {
@@ -349,6 +363,7 @@ std::vector<DrawingRecord> TMSOData::SheetDrawingRecords(std::int32_t sheet) con
     }
     const std::uint32_t drawing_length = (kHeaderSize + 8) + (kHeaderSize + group_length);
     const std::uint32_t base_id = static_cast<std::uint32_t>(sheet + 1) * TMSOShapeMap::kIdsPerSheet;
+    const std::map<std::uint32_t, std::uint32_t> kept_ids = kept_shape_ids(shapes);
 
     std::vector<DrawingRecord> records;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
@@ -368,7 +383,7 @@ std::vector<DrawingRecord> TMSOData::SheetDrawingRecords(std::int32_t sheet) con
             s.WriteDWord(0x0005);  // group shape, patriarch
         }
         if (shape.Kept) {
-            append_kept_shape(records, s.TakeData(), shape, base_id);
+            append_kept_shape(records, s.TakeData(), shape, base_id, kept_ids);
             continue;
         }
         header(s, 0x000F, dr::kSpContainer, lengths[i]);
