@@ -274,7 +274,9 @@ TEST(KeptShapes, AnchorsMoveWithDeletedRowsAndColumnsAsMergedAreas) {
         SCOPED_TRACE(c.name);
         ClientAnchor anchor = c.anchor;
         EXPECT_EQ(xls::kept_art::MoveAnchor(anchor, c.edits), c.kept);
-        if (c.kept) EXPECT_EQ(anchor, c.moved);
+        if (c.kept) {
+            EXPECT_EQ(anchor, c.moved);
+        }
     }
 }
 
