@@ -138,7 +138,8 @@ void TXLSWriter::prepare_drawings() {
     for (std::int32_t s = 0; s < sheets.Count(); ++s) {
         const TSheet& sheet = sheets.Items(s);
         const TKeptShapes* kept = FindSheetKeptShapes(sheet);
-        if (kept == nullptr) continue;
+        // A sheet that is no worksheet is written back whole, its drawing with it.
+        if (kept == nullptr || sheet.SheetType != 0) continue;
         for (const KeptShape& shape : kept->shapes) {
             if (drawing_data_->AddKeptShape(s, shape, kept->pictures, sheet.Kept().Edits())) continue;
             workbook_.Losses().Add(shape.object_type == kObjectTypeChart ? "chart" : "drawing object",
