@@ -12,14 +12,17 @@ import re
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 import zipfile
 
+import olefile
 import xlrd
 import xlwt
 
-import olefile
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xls_rules  # noqa: E402
 
 BIN = os.environ.get("KS6_BIN", "")
 DATA = os.path.join(os.environ.get("KS6_TEST_DATA", ""), "drawing")
@@ -413,6 +416,11 @@ class KeptShapes(unittest.TestCase):
         lo_before, lo_after = walk_records(self.sources["libreoffice"]), walk_records(self.copies["libreoffice"])
         self.assertIn(5, lo_after[0]["objects"])
         self.assertEqual(lo_after[0]["nested"], lo_before[0]["nested"])
+
+    def test_record_rules_hold_in_every_copy(self):
+        for name, path in self.copies.items():
+            with self.subTest(copy=name):
+                self.assertEqual(xls_rules.violations(path), [])
 
     def test_record_walk_moves_anchors_with_deleted_rows_and_drops_what_was_deleted(self):
         shapes = dict(walk_records(self.copies["libreoffice edit"])[0]["shapes"])
