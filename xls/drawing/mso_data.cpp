@@ -114,7 +114,9 @@ void TMSOData::FinishRead() {
             shape->Kept.reset();
             return false;
         }
-        if (!shape->Kept || shape->Kept->art.empty() || !charts_complete(*shape->Kept)) {
+        // A comment's box without its NOTE, or a chart without its substream, would be written broken.
+        if (!shape->Kept || shape->Kept->art.empty() || shape->ObjectType == dr::kObjectComment ||
+            !charts_complete(*shape->Kept)) {
             count_dropped(shape->Sheet);
             return true;
         }

@@ -147,6 +147,14 @@ std::vector<DrawingRecord> chart_substream() {
             {xls::kEOF, {}}};
 }
 
+// A drawing of one shape on a sheet, in its containers.
+Bytes one_shape_drawing(const Bytes& shape) {
+    const Bytes patriarch =
+        container(0xF004, cat({header(0x0001, 0xF009, 16), Bytes(16, 0), fsp(0, 1024, 5)}));
+    const Bytes group = container(0xF003, cat({patriarch, shape}));
+    return container(0xF002, cat({header(0x0010, 0xF008, 8), le32(2), le32(1025), group}));
+}
+
 TEST(KeptShapes, ReadKeepsWhatTheModelDoesNotHoldWithItsRecordsInOrder) {
     TMSOData data;
     data.ReadDrawingGroup(cat({png_entry(1), png_entry(2)}));
@@ -200,11 +208,14 @@ TEST(KeptShapes, WhatCannotBeKeptIsCountedAsDropped) {
     SheetDrawing drawing = mixed_drawing();
     read_sheet(data, drawing);  // the chart's substream never came: the chart cannot be written back
     data.ReadObj(cat({le32(1), le16(8), le16(9), Bytes(24, 0)}), 1);  // an old OBJ without its IMDATA
+    // A comment's box that no NOTE names.
+    data.ReadDrawing(
+        one_shape_drawing(container(0xF004, cat({fsp(202, 1025), anchor(1, 1, 2, 2), client_data()}))), 2);
+    data.ReadObj(obj(25, 1), 2);
     data.FinishRead();
     EXPECT_EQ(data.KeptShapes().at(0).shapes.size(), 3u);
-    ASSERT_EQ(data.DroppedShapes().size(), 2u);
-    EXPECT_EQ(data.DroppedShapes()[0], 1u);
-    EXPECT_EQ(data.DroppedShapes()[1], 1u);
+    EXPECT_EQ(data.KeptShapes().count(2), 0u);
+    EXPECT_EQ(data.DroppedShapes(), (std::vector<std::uint32_t>{1, 1, 1}));
 }
 
 TEST(KeptShapes, PictureReferenceWithoutFbidReadsAsAPicture) {
@@ -212,10 +223,7 @@ TEST(KeptShapes, PictureReferenceWithoutFbidReadsAsAPicture) {
     data.ReadDrawingGroup(png_entry(1));
     const Bytes picture =
         container(0xF004, cat({fsp(75, 1025), fopt({{0x0104, 1}}), anchor(1, 1, 2, 2), client_data()}));
-    const Bytes patriarch =
-        container(0xF004, cat({header(0x0001, 0xF009, 16), Bytes(16, 0), fsp(0, 1024, 5)}));
-    const Bytes group = container(0xF003, cat({patriarch, picture}));
-    data.ReadDrawing(container(0xF002, cat({header(0x0010, 0xF008, 8), le32(2), le32(1025), group})), 0);
+    data.ReadDrawing(one_shape_drawing(picture), 0);
     data.ReadObj(obj(8, 1), 0);
     data.FinishRead();
     ASSERT_EQ(data.ShapeCount(), 1u);
