@@ -123,9 +123,11 @@ void TMSOData::FinishRead() {
         TKeptShapes& kept = kept_[shape->Sheet];
         KeptShape& art = *shape->Kept;
         // A container cut short by the end of the drawing claims no more than it holds.
-        const auto held = static_cast<std::uint32_t>(art.art.size() - 8);
-        if (art.art.size() >= 8 && platform::load_le32(std::span(art.art).subspan(4)) > held)
-            platform::store_le32(std::span(art.art).subspan(4), held);
+        if (art.art.size() >= 8) {
+            const auto held = static_cast<std::uint32_t>(art.art.size() - 8);
+            if (platform::load_le32(std::span(art.art).subspan(4)) > held)
+                platform::store_le32(std::span(art.art).subspan(4), held);
+        }
         for (const std::size_t at : kept_art::PictureReferences(art.art)) {
             const std::span<std::uint8_t> value(art.art.data() + at, 4);
             const std::uint32_t number = platform::load_le32(value);
