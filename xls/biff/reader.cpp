@@ -336,6 +336,9 @@ void TXLSReader::dispatch() {
         case kSTYLE:
             read_style();
             break;
+        case kIMDATA:
+            if (options_.ReadDrawings) read_image_data();
+            break;
         default:
             if (model_slot < 0) keep_record(after_kept, formula_cell);
             break;

@@ -188,6 +188,8 @@ private:
     void read_obj();
     void read_txo();
     void read_note();
+    // The picture of an old-style picture OBJ ([MS-XLS] 2.4.140 IMDATA, with its CONTINUE records).
+    void read_image_data();
     // A CONTINUE after OBJ or TXO that is not part of them holds drawing data.
     void continue_as_drawing();
 

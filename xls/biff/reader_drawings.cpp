@@ -19,7 +19,10 @@ void TXLSReader::read_drawing_group() {
 
 void TXLSReader::read_drawing() {
     if (current_sheet() == nullptr) return;
-    drawings_->ReadDrawing(data().Bytes(), sheet_index_);
+    // Drawing data longer than one record goes on in CONTINUE records.
+    std::vector<std::uint8_t> drawing(data().Bytes().begin(), data().Bytes().end());
+    while (next_continue()) drawing.insert(drawing.end(), data().Bytes().begin(), data().Bytes().end());
+    drawings_->ReadDrawing(drawing, sheet_index_);
 }
 
 void TXLSReader::continue_as_drawing() {
@@ -30,7 +33,7 @@ void TXLSReader::continue_as_drawing() {
 
 void TXLSReader::read_obj() {
     if (current_sheet() == nullptr) return;
-    drawings_->ReadObj(data().Bytes());
+    drawings_->ReadObj(data().Bytes(), sheet_index_);
     if (next_continue()) continue_as_drawing();
 }
 
@@ -45,6 +48,13 @@ void TXLSReader::read_txo() {
         drawings_->ReadTextPart(data().Bytes(), 2);
     }
     if (next_continue()) continue_as_drawing();
+}
+
+void TXLSReader::read_image_data() {
+    if (current_sheet() == nullptr) return;
+    std::vector<std::uint8_t> image(data().Bytes().begin(), data().Bytes().end());
+    while (next_continue()) image.insert(image.end(), data().Bytes().begin(), data().Bytes().end());
+    drawings_->ReadImageData(image, sheet_index_);
 }
 
 void TXLSReader::read_note() {

@@ -11,6 +11,7 @@
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/drawing/anchor_units.hpp"
 #include "xls/drawing/comment_runs.hpp"
+#include "xls/drawing/kept_shapes.hpp"
 #include "xls/drawing/mso_data.hpp"
 #include "xls/formula/ptg_parser.hpp"
 #include "xls/model/defined_name.hpp"
@@ -232,6 +233,16 @@ void TXLSReader::post_drawings() {
     TMSOData& data = *drawings_;
     data.FinishRead();
     TSheets& sheets = workbook().Sheets();
+    // Shapes the model does not hold stay with their sheet, to be written back; the sheet then notes
+    // the rows and columns deleted from it, which move their anchors.
+    for (auto& [index, kept] : data.KeptShapes()) {
+        if (index < 0 || index >= sheets.Count()) continue;
+        TSheet& sheet = sheets.Items(index);
+        TKeptShapes& held = SheetKeptShapes(sheet);
+        held.shapes = std::move(kept.shapes);
+        held.pictures = std::move(kept.pictures);
+        sheet.Kept().KeepEdits();
+    }
     std::map<std::int32_t, SheetEdges> edges;
     const auto edges_for = [&](std::int32_t sheet) -> const SheetEdges& {
         auto found = edges.find(sheet);

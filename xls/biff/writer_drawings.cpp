@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "platform/byte_order.hpp"
+#include "xls/basics/code_page.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/biff/writer.hpp"
+#include "xls/drawing/kept_shapes.hpp"
 #include "xls/drawing/mso_data.hpp"
 #include "xls/model/size_units.hpp"
 
@@ -15,6 +17,7 @@ namespace {
 
 constexpr std::int32_t kCommentOffsetDown = 10;
 constexpr std::int32_t kCommentOffsetRight = 15;
+constexpr std::int32_t kObjectTypeChart = 5;
 
 std::int32_t row_px(const TSheet& sheet, std::int32_t row) {
     const TRow* record = sheet.Rows().Find(row);
@@ -128,6 +131,19 @@ void TXLSWriter::prepare_drawings() {
             }
             drawing_data_->AddCommentShape(s, row, column, anchor, comment.Text(), comment.Author(),
                                            std::move(runs));
+        }
+    }
+    // Shapes of a read file that the model does not hold follow the sheet's pictures and comments; one
+    // whose cells were all deleted since the read is left out and reported.
+    for (std::int32_t s = 0; s < sheets.Count(); ++s) {
+        const TSheet& sheet = sheets.Items(s);
+        const TKeptShapes* kept = FindSheetKeptShapes(sheet);
+        // A sheet that is no worksheet is written back whole, its drawing with it.
+        if (kept == nullptr || sheet.SheetType != 0) continue;
+        for (const KeptShape& shape : kept->shapes) {
+            if (drawing_data_->AddKeptShape(s, shape, kept->pictures, sheet.Kept().Edits())) continue;
+            workbook_.Losses().Add(shape.object_type == kObjectTypeChart ? "chart" : "drawing object",
+                                   "sheet " + from_utf16(sheet.Name()));
         }
     }
     drawing_data_->AssignShapeIds();

@@ -42,6 +42,7 @@ inline constexpr std::uint8_t kBlipDIB = 7;
 
 // OBJ common-object sub-record ([MS-XLS] 2.5.143 FtCmo) and the object types the reader keeps.
 inline constexpr std::uint16_t kFtCmo = 0x15;
+inline constexpr std::uint16_t kObjectChart = 5;
 inline constexpr std::uint16_t kObjectPicture = 8;
 inline constexpr std::uint16_t kObjectComment = 25;
 

@@ -20,6 +20,9 @@ public:
     std::int32_t Height = 0;
     std::uint8_t BlipType = 0;  // 2 EMF, 3 WMF, 5 JPEG, 6 PNG, 7 DIB
     bool Empty = false;         // the file declared no bytes, or a type this library does not keep
+    // A picture that only a kept shape of a read file shows: its OfficeArtFBSE record as read, written
+    // back as it is but for the reference count.
+    std::vector<std::uint8_t> Entry;
 };
 
 }  // namespace xls

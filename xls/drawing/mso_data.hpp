@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "xls/basics/easy_stream.hpp"
+#include "xls/drawing/kept_shapes.hpp"
 #include "xls/drawing/mso_blip.hpp"
 #include "xls/drawing/mso_shape.hpp"
 #include "xls/drawing/mso_shape_comment.hpp"
@@ -27,17 +29,6 @@ struct PictureRef {
     std::int32_t height = 0;
 };
 
-// One BIFF record of a sheet's drawing, whole: the record layer (xls/biff) cuts data longer than one
-// record into CONTINUE records. A TXO also carries its text and formatting runs, which the record layer
-// writes after it in CONTINUE records of their own.
-struct DrawingRecord {
-    std::uint16_t type = 0;
-    std::vector<std::uint8_t> data;
-    std::u16string text{};
-    std::vector<std::uint8_t> runs{};
-    bool operator==(const DrawingRecord&) const = default;
-};
-
 class TMSOData {
 public:
     TMSOData();
@@ -50,6 +41,9 @@ public:
     void ReadDrawingGroup(std::span<const std::uint8_t> data);
     // One MSODRAWING record of a sheet.
     void ReadDrawing(std::span<const std::uint8_t> data, std::int32_t sheet);
+    // An OBJ of a sheet: it belongs to the shape whose client data came just before it; the form
+    // without a sheet takes the sheet of the last drawing record.
+    void ReadObj(std::span<const std::uint8_t> data, std::int32_t sheet);
     void ReadObj(std::span<const std::uint8_t> data);
     // Part 0 is the TXO record, part 1 the CONTINUE with the text, part 2 the CONTINUE with the
     // formatting runs. Text longer than one record continues in further CONTINUE records:
@@ -58,13 +52,20 @@ public:
     void ReadTextPart(std::span<const std::uint8_t> data, int part);
     bool TextPartPending() const;
     void ReadNote(std::span<const std::uint8_t> data, std::int32_t sheet);
+    // The picture of an old-style picture OBJ (cObj, ot 8, the anchor in the OBJ itself, as xlwt
+    // writes it) that came just before: an IMDATA bitmap becomes a picture of the sheet. False when
+    // there is no such OBJ or the data is not a bitmap.
+    bool ReadImageData(std::span<const std::uint8_t> data, std::int32_t sheet);
     // A chart's own substream (BOF ... EOF, every record of it) that followed the last OBJ read on
     // that sheet; true when a kept shape took it, false when the caller must keep or report it.
     bool AttachSubstream(std::vector<DrawingRecord> records, std::int32_t sheet);
-    // Drops every shape that cannot become a picture or a comment of the model.
+    // Every shape that cannot become a picture or a comment of the model is kept as read (KeptShapes),
+    // or dropped when it cannot be (DroppedShapes).
     void FinishRead();
-    // The shapes the last FinishRead dropped, per sheet (sheet index -> count).
+    // The shapes the last FinishRead dropped and did not keep, per sheet (sheet index -> count).
     const std::vector<std::uint32_t>& DroppedShapes() const { return dropped_shapes_; }
+    // The shapes the last FinishRead kept, by sheet, with the pictures they show.
+    std::map<std::int32_t, TKeptShapes>& KeptShapes() { return kept_; }
 
     std::size_t BlipCount() const { return blips_.size(); }
     TMSOBLIP& Blip(std::size_t position);
@@ -86,6 +87,11 @@ public:
     void AddCommentShape(std::int32_t sheet, std::int32_t row, std::int32_t column,
                          const ClientAnchor& anchor, std::u16string text, std::u16string author,
                          std::vector<std::uint8_t> runs);
+    // A kept shape of a read file on a sheet: its anchor moved by the sheet's edits, its pictures
+    // (1-based in `pictures`) shared with the store's equal ones or added. False, and nothing added,
+    // when the edits deleted its whole anchor.
+    bool AddKeptShape(std::int32_t sheet, const KeptShape& shape, const std::vector<KeptPicture>& pictures,
+                      const std::vector<SheetEdit>& edits);
     // Registers every shape in list order in the shape map, giving it its identifiers.
     void AssignShapeIds();
     const TMSOShapeMap& ShapeMap() const { return map_; }
@@ -98,13 +104,46 @@ private:
     PictureRef add_blip(PictureData picture, std::u16string file_name);
     void read_blip_entry(TEasyStream& stream, std::uint16_t instance, std::size_t end);
     TMSOShapeComment& last_comment();
+    TMSOShape* current_shape();
+    void keep_client(std::uint16_t type, std::span<const std::uint8_t> data);
+    void begin_shape(std::size_t start, std::size_t end, std::size_t depth);
+    void read_shape_record(TEasyStream& s, std::uint16_t instance, std::uint16_t type, std::size_t depth);
 
     std::vector<std::unique_ptr<TMSOBLIP>> blips_;
     std::vector<std::unique_ptr<TMSOShape>> shapes_;
     TMSOShapeMap map_;
     std::int32_t last_object_type_ = -1;
     std::vector<std::uint32_t> dropped_shapes_;
-    bool shape_open_ = false;
+    std::map<std::int32_t, TKeptShapes> kept_;
+    // The OfficeArtFBSE records of a read, whole, by store position.
+    std::vector<std::vector<std::uint8_t>> blip_entries_;
+    // The containers open in the sheet's drawing: type and end, as positions in the concatenated data of
+    // the sheet's MSODRAWING records; the top-level shape being read and where its bytes start and end.
+    struct OpenContainer {
+        std::uint16_t type = 0;
+        std::size_t end = 0;
+    };
+    std::vector<OpenContainer> open_;
+    std::size_t drawing_position_ = 0;
+    TMSOShape* capture_ = nullptr;
+    bool shape_has_fsp_ = false;
+    // The shape is a bare FSP outside the drawing's containers: nothing of it is kept.
+    bool capture_bare_ = false;
+    // The container depth of the shape's own records.
+    std::size_t shape_depth_ = 0;
+    bool shape_has_anchor_ = false;
+    // Client data was read and no OBJ has followed it yet; the last OBJ went with a shape.
+    bool client_ready_ = false;
+    bool object_kept_ = false;
+    // OBJ records that came without a shape, per sheet (an old writer's picture with IMDATA).
+    std::vector<std::uint32_t> stray_objects_;
+    // The last OBJ was an old-style picture OBJ on that sheet, with that anchor and identifier.
+    bool legacy_picture_ = false;
+    std::int32_t legacy_sheet_ = -1;
+    std::int32_t legacy_id_ = 0;
+    ClientAnchor legacy_anchor_;
+    std::size_t capture_start_ = 0;
+    std::size_t capture_end_ = 0;
     std::int32_t sheet_ = 0;
     // What the last TXO announced: characters of text and bytes of runs still to come.
     std::size_t text_pending_ = 0;

@@ -1,11 +1,16 @@
 // TMSOData, writing side: pictures entering the store, deduplicated by file name or by content, and the
 // shapes that show pictures and comments.
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
+#include "platform/byte_order.hpp"
 #include "platform/files.hpp"
 #include "xls/basics/code_page.hpp"
 #include "xls/basics/range_check.hpp"
+#include "xls/drawing/drawing_records.hpp"
 #include "xls/drawing/mso_data.hpp"
 
 namespace xls {
@@ -88,6 +93,64 @@ void TMSOData::AddCommentShape(std::int32_t sheet, std::int32_t row, std::int32_
     shape->Author = std::move(author);
     shape->Runs = std::move(runs);
     shapes_.push_back(std::move(shape));
+}
+
+bool TMSOData::AddKeptShape(std::int32_t sheet, const KeptShape& shape,
+                            const std::vector<KeptPicture>& pictures, const std::vector<SheetEdit>& edits) {
+    auto kept = std::make_shared<KeptShape>(shape);
+    std::vector<std::uint8_t>& art = kept->art;
+    ClientAnchor first_anchor;
+    bool anchored = false;
+    for (const std::size_t at : kept_art::ClientAnchors(art)) {
+        const std::span<std::uint8_t> words(art.data() + at + 2, 16);
+        std::array<std::int32_t, 8> v{};
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = platform::load_le16(words.subspan(2 * i));
+        ClientAnchor anchor{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+        if (!kept_art::MoveAnchor(anchor, edits)) return false;
+        const std::array<std::int32_t, 8> moved{
+            anchor.first_column, anchor.first_column_offset, anchor.first_row, anchor.first_row_offset,
+            anchor.last_column,  anchor.last_column_offset,  anchor.last_row,  anchor.last_row_offset};
+        for (std::size_t i = 0; i < moved.size(); ++i)
+            platform::store_le16(words.subspan(2 * i), static_cast<std::uint16_t>(moved[i]));
+        if (!anchored) first_anchor = anchor;
+        anchored = true;
+    }
+    for (const std::size_t at : kept_art::PictureReferences(art)) {
+        const std::span<std::uint8_t> value(art.data() + at, 4);
+        const std::uint32_t number = platform::load_le32(value);
+        if (number < 1 || number > pictures.size()) {
+            platform::store_le32(value, 0);
+            continue;
+        }
+        const KeptPicture& picture = pictures[number - 1];
+        std::size_t position = 0;
+        for (; position < blips_.size(); ++position) {
+            const TMSOBLIP& blip = *blips_[position];
+            if (!picture.data.empty() ? blip.Data == picture.data : blip.Entry == picture.entry) break;
+        }
+        if (position == blips_.size()) {
+            auto blip = std::make_unique<TMSOBLIP>();
+            blip->Data = picture.data;
+            blip->BlipType = picture.type;
+            blip->Entry = picture.entry;
+            blip->Empty = picture.data.empty();
+            blips_.push_back(std::move(blip));
+        }
+        ++blips_[position]->RefCount;
+        platform::store_le32(value, static_cast<std::uint32_t>(position + 1));
+    }
+    auto made = std::make_unique<TMSOShape>();
+    made->Sheet = sheet;
+    made->Anchor = first_anchor;
+    made->ObjectType = kept->object_type;
+    std::int32_t fsp_count = 0;
+    kept_art::Walk(art, [&](const kept_art::ArtRecord& record) {
+        if (record.type == drawing_records::kFSP) ++fsp_count;
+    });
+    made->IdCount = std::max(fsp_count, 1);
+    made->Kept = std::move(kept);
+    shapes_.push_back(std::move(made));
+    return true;
 }
 
 void TMSOData::AssignShapeIds() {

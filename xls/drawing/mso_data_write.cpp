@@ -2,8 +2,10 @@
 // ([MS-ODRAW] OfficeArt records in MSODRAWINGGROUP and MSODRAWING, [MS-XLS] OBJ, TXO and NOTE).
 #include <algorithm>
 #include <array>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/byte_order.hpp"
 #include "xls/basics/code_page.hpp"
@@ -75,7 +77,20 @@ std::uint32_t blip_size(const TMSOBLIP& blip) {
                   "a picture");
 }
 
+// The bytes of the picture's entry in the store.
+std::size_t blip_entry_size(const TMSOBLIP& blip) {
+    return blip.Entry.empty() ? kHeaderSize + kFBSEFixed + blip_size(blip) : blip.Entry.size();
+}
+
 void write_blip_entry(TEasyStream& s, const TMSOBLIP& blip) {
+    if (!blip.Entry.empty()) {
+        std::vector<std::uint8_t> entry = blip.Entry;
+        if (entry.size() >= kHeaderSize + 28)  // cRef follows the types, identifier, tag and size
+            platform::store_le32(std::span(entry).subspan(kHeaderSize + 24),
+                                 static_cast<std::uint32_t>(blip.RefCount));
+        s.WriteBytes(std::span<const std::uint8_t>(entry));
+        return;
+    }
     const std::uint32_t size = blip_size(blip);
     header(s, static_cast<std::uint16_t>(0x0002 | blip.BlipType << 4), dr::kFBSE, kFBSEFixed + size);
     s.WriteByte(blip.BlipType);  // Windows type
@@ -224,6 +239,72 @@ DrawingRecord note(const TMSOShapeComment& shape) {
     return record_of(kNOTE, s);
 }
 
+// The new identifiers of the sheet's kept shapes, by the identifier each had in the read file: every
+// shape record of a kept shape takes the next one from the shape's first.
+std::map<std::uint32_t, std::uint32_t> kept_shape_ids(const std::vector<TMSOShape*>& shapes) {
+    std::map<std::uint32_t, std::uint32_t> ids;
+    for (const TMSOShape* shape : shapes) {
+        if (!shape->Kept) continue;
+        auto next = static_cast<std::uint32_t>(shape->ShapeId);
+        const std::vector<std::uint8_t>& art = shape->Kept->art;
+        kept_art::Walk(art, [&](const kept_art::ArtRecord& record) {
+            if (record.type == dr::kFSP && record.length >= 4)
+                ids.emplace(platform::load_le32(std::span(art).subspan(record.data)), next++);
+        });
+    }
+    return ids;
+}
+
+// A kept shape's records: its container cut where the read file had other records between its pieces,
+// those records between them. Shape identifiers and references to them take their new values (a
+// reference to a shape that is no longer there becomes 0); every OBJ takes the identifier of the shape
+// it follows, less the cluster's base, as Excel numbers them. `prefix` opens the first MSODRAWING record.
+void append_kept_shape(std::vector<DrawingRecord>& records, std::vector<std::uint8_t> prefix,
+                       const TMSOShape& shape, std::uint32_t base_id,
+                       const std::map<std::uint32_t, std::uint32_t>& new_ids) {
+    std::vector<std::uint8_t> art = shape.Kept->art;
+    std::vector<std::pair<std::size_t, std::uint32_t>> shape_at;  // FSP offset -> its new identifier
+    auto next_id = static_cast<std::uint32_t>(shape.ShapeId);
+    kept_art::Walk(art, [&](const kept_art::ArtRecord& record) {
+        if (record.type == dr::kFSP && record.length >= 4) shape_at.emplace_back(record.data, next_id++);
+    });
+    for (const std::size_t at : kept_art::ShapeIdFields(art)) {
+        const std::span<std::uint8_t> field(art.data() + at, 4);
+        const auto found = new_ids.find(platform::load_le32(field));
+        platform::store_le32(field, found != new_ids.end() ? found->second : 0);
+    }
+    // The shape's own identifiers follow its position, whatever the read file had twice.
+    for (const auto& [at, id] : shape_at) platform::store_le32(std::span(art).subspan(at), id);
+    std::size_t done = 0;
+    const auto drawing_piece = [&](std::size_t to) {
+        if (to <= done && !prefix.empty()) {
+            records.push_back({kMSODRAWING, std::move(prefix)});
+            prefix.clear();
+            return;
+        }
+        if (to <= done) return;
+        std::vector<std::uint8_t> data = std::move(prefix);
+        prefix.clear();
+        data.insert(data.end(), art.begin() + static_cast<std::ptrdiff_t>(done),
+                    art.begin() + static_cast<std::ptrdiff_t>(to));
+        records.push_back({kMSODRAWING, std::move(data)});
+        done = to;
+    };
+    for (const KeptClientRecord& client : shape.Kept->clients) {
+        drawing_piece(std::min(client.at, art.size()));
+        DrawingRecord record = client.record;
+        if (record.type == kOBJ && record.data.size() >= 8 &&
+            platform::load_le16(std::span(record.data)) == dr::kFtCmo) {
+            std::uint32_t id = base_id;
+            for (const auto& [at, spid] : shape_at)
+                if (at < client.at) id = spid;
+            platform::store_le16(std::span(record.data).subspan(6), static_cast<std::uint16_t>(id - base_id));
+        }
+        records.push_back(std::move(record));
+    }
+    drawing_piece(art.size());
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> TMSOData::DrawingGroupData() const {
@@ -238,15 +319,15 @@ std::vector<std::uint8_t> TMSOData::DrawingGroupData() const {
     header(s, 0x0000, dr::kFDGG, 16 + 8 * n);
     s.WriteDWord(static_cast<std::uint32_t>(map_.MaxShapeId()));
     s.WriteDWord(n + 1);
-    s.WriteDWord(static_cast<std::uint32_t>(map_.ShapeCount()) + n);
+    s.WriteDWord(static_cast<std::uint32_t>(map_.IdCount()) + n);
     s.WriteDWord(n);
     for (const std::int32_t sheet : sheets) {
         s.WriteDWord(static_cast<std::uint32_t>(sheet + 1));
-        s.WriteDWord(static_cast<std::uint32_t>(map_.SheetShapes(sheet).size() + 1));
+        s.WriteDWord(static_cast<std::uint32_t>(map_.IdCount(sheet) + 1));
     }
     if (!blips_.empty()) {
         std::size_t store = 0;
-        for (const auto& blip : blips_) store += kHeaderSize + kFBSEFixed + blip_size(*blip);
+        for (const auto& blip : blips_) store += blip_entry_size(*blip);
         header(s, static_cast<std::uint16_t>(0x000F | blips_.size() << 4), dr::kBStoreContainer,
                size32(store, "a picture store"));
         for (const auto& blip : blips_) write_blip_entry(s, *blip);
@@ -272,11 +353,17 @@ std::vector<DrawingRecord> TMSOData::SheetDrawingRecords(std::int32_t sheet) con
     std::vector<std::uint32_t> lengths;
     std::uint32_t group_length = kHeaderSize + kGroupShapeContainer;
     for (const TMSOShape* shape : shapes) {
-        lengths.push_back(shape_container_length(*shape, blips_));
-        group_length += kHeaderSize + lengths.back();
+        if (shape->Kept) {
+            lengths.push_back(size32(shape->Kept->art.size(), "a shape"));
+            group_length += lengths.back();
+        } else {
+            lengths.push_back(shape_container_length(*shape, blips_));
+            group_length += kHeaderSize + lengths.back();
+        }
     }
     const std::uint32_t drawing_length = (kHeaderSize + 8) + (kHeaderSize + group_length);
     const std::uint32_t base_id = static_cast<std::uint32_t>(sheet + 1) * TMSOShapeMap::kIdsPerSheet;
+    const std::map<std::uint32_t, std::uint32_t> kept_ids = kept_shape_ids(shapes);
 
     std::vector<DrawingRecord> records;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
@@ -285,7 +372,7 @@ std::vector<DrawingRecord> TMSOData::SheetDrawingRecords(std::int32_t sheet) con
         if (i == 0) {
             header(s, 0x000F, dr::kDgContainer, drawing_length);
             header(s, static_cast<std::uint16_t>((sheet + 1) << 4), dr::kFDG, 8);
-            s.WriteDWord(static_cast<std::uint32_t>(shapes.size() + 1));
+            s.WriteDWord(static_cast<std::uint32_t>(map_.IdCount(sheet) + 1));
             s.WriteDWord(static_cast<std::uint32_t>(map_.MaxShapeId(sheet)));
             header(s, 0x000F, dr::kSpgrContainer, group_length);
             header(s, 0x000F, dr::kSpContainer, kGroupShapeContainer);
@@ -294,6 +381,10 @@ std::vector<DrawingRecord> TMSOData::SheetDrawingRecords(std::int32_t sheet) con
             header(s, 0x0002, dr::kFSP, 8);
             s.WriteDWord(base_id);
             s.WriteDWord(0x0005);  // group shape, patriarch
+        }
+        if (shape.Kept) {
+            append_kept_shape(records, s.TakeData(), shape, base_id, kept_ids);
+            continue;
         }
         header(s, 0x000F, dr::kSpContainer, lengths[i]);
         if (shape.Kind() == ShapeKind::Image) {
@@ -336,7 +427,7 @@ std::vector<DrawingRecord> TMSOData::SheetDrawingRecords(std::int32_t sheet) con
         }
     }
     for (const TMSOShape* shape : shapes) {
-        if (shape->Kind() == ShapeKind::Comment)
+        if (!shape->Kept && shape->Kind() == ShapeKind::Comment)
             records.push_back(note(static_cast<const TMSOShapeComment&>(*shape)));
     }
     return records;

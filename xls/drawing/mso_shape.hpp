@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace xls {
 
@@ -20,6 +21,8 @@ struct ClientAnchor {
     bool operator==(const ClientAnchor&) const = default;
 };
 
+struct KeptShape;
+
 enum class ShapeKind { Plain, Image, Comment };
 
 class TMSOShape {
@@ -31,6 +34,15 @@ public:
     ClientAnchor Anchor;
     std::int32_t ObjectId = -1;  // the OBJ identifier; -1 until an OBJ record names the shape
     std::int32_t ShapeId = 0;    // spid
+    // The shape identifiers the shape takes from its sheet's cluster: one, or those of a kept group
+    // and every shape in it; ShapeId is the first.
+    std::int32_t IdCount = 1;
+    // The object type of the shape's OBJ, -1 until one is read (reading only).
+    std::int32_t ObjectType = -1;
+    // The drawing's own group shape, made again on save (reading only).
+    bool Patriarch = false;
+    // The shape as read, for a shape the model may not hold (reading), or the kept shape to write.
+    std::shared_ptr<KeptShape> Kept;
 };
 
 }  // namespace xls

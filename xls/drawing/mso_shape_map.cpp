@@ -14,8 +14,9 @@ void TMSOShapeMap::Register(TMSOShape& shape) {
                                 ": drawings exist for sheets 0.." + std::to_string(kMaxSheets - 1));
     }
     auto& list = sheets_[shape.Sheet];
-    const auto k = static_cast<std::int32_t>(list.size()) + 1;
-    if (k >= kIdsPerSheet) {
+    const std::int32_t k = IdCount(shape.Sheet) + 1;
+    const std::int32_t count = std::max(shape.IdCount, 1);
+    if (k + count - 1 >= kIdsPerSheet) {
         throw std::length_error("sheet " + std::to_string(shape.Sheet) + " has more than " +
                                 std::to_string(kIdsPerSheet - 1) + " pictures and comments");
     }
@@ -23,13 +24,15 @@ void TMSOShapeMap::Register(TMSOShape& shape) {
     shape.ShapeId = (shape.Sheet + 1) * kIdsPerSheet + k;
     list.push_back(&shape);
     ++shape_count_;
-    max_shape_id_ = std::max(max_shape_id_, shape.ShapeId);
+    id_count_ += static_cast<std::size_t>(count);
+    max_shape_id_ = std::max(max_shape_id_, shape.ShapeId + count - 1);
     max_sheet_ = std::max(max_sheet_, shape.Sheet);
 }
 
 void TMSOShapeMap::Clear() {
     sheets_.clear();
     shape_count_ = 0;
+    id_count_ = 0;
     max_shape_id_ = 0;
     max_sheet_ = -1;
 }
@@ -49,7 +52,12 @@ std::vector<std::int32_t> TMSOShapeMap::Sheets() const {
 
 std::int32_t TMSOShapeMap::MaxShapeId(std::int32_t sheet) const {
     const auto& shapes = SheetShapes(sheet);
-    return shapes.empty() ? 0 : shapes.back()->ShapeId;
+    return shapes.empty() ? 0 : shapes.back()->ShapeId + std::max(shapes.back()->IdCount, 1) - 1;
+}
+
+std::int32_t TMSOShapeMap::IdCount(std::int32_t sheet) const {
+    const auto& shapes = SheetShapes(sheet);
+    return shapes.empty() ? 0 : MaxShapeId(sheet) - (sheet + 1) * kIdsPerSheet;
 }
 
 }  // namespace xls

@@ -12,9 +12,10 @@ namespace xls {
 
 class TMSOShapeMap {
 public:
-    // The k-th shape of sheet s (k from 1) gets object identifier k and shape identifier
-    // (s + 1) * 1024 + k. A sheet holds at most 1023 shapes: the next identifier would be another
-    // sheet's (std::length_error). Sheets 0..4093 have drawings (std::out_of_range).
+    // A shape of sheet s gets the next shape identifier (s + 1) * 1024 + k (k from 1), and object
+    // identifier k; a shape that takes IdCount identifiers takes k .. k + IdCount - 1. A sheet holds
+    // at most 1023 identifiers: the next would be another sheet's (std::length_error). Sheets 0..4093
+    // have drawings (std::out_of_range).
     void Register(TMSOShape& shape);
     void Clear();
 
@@ -26,6 +27,9 @@ public:
     // The largest shape identifier of all sheets and of one sheet; 0 when none.
     std::int32_t MaxShapeId() const { return max_shape_id_; }
     std::int32_t MaxShapeId(std::int32_t sheet) const;
+    // The shape identifiers given on all sheets and on one sheet (a kept group takes several).
+    std::size_t IdCount() const { return id_count_; }
+    std::int32_t IdCount(std::int32_t sheet) const;
     // -1 when no sheet has shapes.
     std::int32_t MaxSheet() const { return max_sheet_; }
 
@@ -37,6 +41,7 @@ private:
     std::map<std::int32_t, std::vector<TMSOShape*>> sheets_;
     const std::vector<TMSOShape*> none_{};
     std::size_t shape_count_ = 0;
+    std::size_t id_count_ = 0;
     std::int32_t max_shape_id_ = 0;
     std::int32_t max_sheet_ = -1;
 };

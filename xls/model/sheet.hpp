@@ -53,6 +53,9 @@ public:
     // The sheet's cell comments and data validations, set by the layers that define them.
     ModelAttachment* Comments() const { return comments_.get(); }
     void SetComments(std::unique_ptr<ModelAttachment> comments) { comments_ = std::move(comments); }
+    // The shapes of the sheet's drawing that the model does not hold, kept by the drawing layer.
+    ModelAttachment* Drawing() const { return drawing_.get(); }
+    void SetDrawing(std::unique_ptr<ModelAttachment> drawing) { drawing_ = std::move(drawing); }
     ModelAttachment* Validations() const { return validations_.get(); }
     void SetValidations(std::unique_ptr<ModelAttachment> validations) {
         validations_ = std::move(validations);
@@ -131,6 +134,7 @@ private:
     KeptRecords kept_;
     std::unique_ptr<ModelAttachment> validations_;
     std::unique_ptr<ModelAttachment> comments_;
+    std::unique_ptr<ModelAttachment> drawing_;
 };
 
 }  // namespace xls
