@@ -192,14 +192,20 @@ def header_and_footer(path, sheet_number):
     return found.get(0x0014, ""), found.get(0x0015, "")
 
 
-def sheet_records(path, sheet_number):
-    """(record type, body) of the n-th worksheet substream (0-based)."""
+def sheet_records(path, sheet_number, nested=True):
+    """(record type, body) of the n-th sheet substream (0-based), with the substreams inside it (an
+    embedded chart's) unless nested is False."""
     substream = -1
+    depth = 0
     for kind, body in biff_records(path):
         if kind == 0x0809:
-            substream += 1
-        if substream - 1 == sheet_number:
+            depth += 1
+            if depth == 1:
+                substream += 1
+        if substream - 1 == sheet_number and (nested or depth == 1):
             yield kind, body
+        if kind == 0x000A:
+            depth -= 1
 
 
 def page_setup(path, sheet_number):
@@ -208,7 +214,7 @@ def page_setup(path, sheet_number):
     names = {0x00A1: "SETUP", 0x0026: "LEFTMARGIN", 0x0027: "RIGHTMARGIN", 0x0028: "TOPMARGIN",
              0x0029: "BOTTOMMARGIN", 0x0083: "HCENTER", 0x0084: "VCENTER"}
     found = {}
-    for kind, body in sheet_records(path, sheet_number):
+    for kind, body in sheet_records(path, sheet_number, nested=False):
         if kind in names:
             found[names[kind]] = body if kind != 0x00A1 else body[:16] + body[32:]  # without the resolutions
         elif kind == 0x0081:
@@ -592,6 +598,39 @@ class ExportTest(unittest.TestCase):
         self.assertIn(box(FAILURE + "\r" + wrong) + "\n", output)
         self.assertEqual([n for n in os.listdir(self.folder) if n.startswith("Объект")], [])
 
+    def test_template_with_a_chart_prints_as_the_template(self):
+        """A chart that an administrator put on "КС-6" of the template in LibreOffice: its own substream
+        leaves the sheet's page setup and protection as the template has them, the form prints on A3
+        landscape two pages across as before, and the chart is in the exported workbook."""
+        soffice = shutil.which("soffice")
+        if soffice is None or shutil.which("pdftotext") is None:
+            self.skipTest("LibreOffice or poppler-utils is not installed")
+        bundled = os.path.join(BIN, "Template", "Excel", "КС6-Простыня.xls")
+        charted = os.path.join(self.folder, "charted.xls")
+        edit_in_libreoffice(soffice, self.folder, bundled, charted, insert_row="chart")
+        ks6 = xlrd.open_workbook(charted).sheet_names().index("КС-6")
+        self.assertIn(0x0809, [kind for kind, _ in sheet_records(charted, ks6)][1:])  # the chart's BOF
+        estimate = small_estimates()[0][1]
+        workbook, output = self.export(estimate, "--act", "2", "--template", charted)
+        self.assertNotIn("не сохранено", output)
+        self.check_ks6(workbook, estimate, "2", "ВСЕГО")
+        # What a print depends on: paper, scale, pages across and down, orientation, fitting, margins,
+        # centring (the printer's resolution and copies are not the model's and are written as 0).
+        def printing(path):
+            setup = page_setup(path, ks6)
+            body = setup.pop("SETUP")
+            setup.update(paper=body[0:2], scale=body[2:4], fit=body[6:10], portrait=body[10] & 0x02)
+            return setup
+        self.assertEqual(printing(workbook), printing(charted))
+        self.assertEqual(printing(charted)["paper"], b"\x08\x00")  # A3
+        kinds = [kind for kind, _ in sheet_records(workbook, ks6)]
+        self.assertEqual(kinds.count(0x0809), 2)  # the sheet's BOF and the chart's
+        pdf = print_to_pdf(soffice, workbook, self.folder)
+        for page in range(2, pdf_page_count(pdf) + 1):
+            width, height, paper = pdf_page_size(pdf, page)
+            self.assertEqual(paper, "A3", page)
+            self.assertGreater(width, height, page)
+
 
 EDIT_MACRO = """<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">
@@ -602,7 +641,20 @@ Sub Run(source As String, target As String, insertRow As Integer)
   args(0).Value = True
   doc = StarDesktop.loadComponentFromURL(ConvertToURL(source), &quot;_blank&quot;, 0, args())
   sheet = doc.Sheets.getByName(&quot;КС-6&quot;)
-  If insertRow &lt;&gt; 0 Then
+  If insertRow = 2 Then
+    Dim place As New com.sun.star.awt.Rectangle
+    place.X = 2000
+    place.Y = 500
+    place.Width = 9000
+    place.Height = 5000
+    Dim ranges(0) As New com.sun.star.table.CellRangeAddress
+    ranges(0).Sheet = 2
+    ranges(0).StartColumn = 3
+    ranges(0).StartRow = 3
+    ranges(0).EndColumn = 6
+    ranges(0).EndRow = 3
+    sheet.Charts.addNewByName(&quot;Диаграмма&quot;, place, ranges(), False, False)
+  ElseIf insertRow &lt;&gt; 0 Then
     sheet.Rows.insertByIndex(0, 1)
   Else
     sheet.getCellByPosition(0, 0).CharHeight = 16
@@ -624,7 +676,8 @@ End Sub
 
 def edit_in_libreoffice(soffice, folder, source, target, insert_row):
     """Edits a template with LibreOffice itself: a Basic macro in a profile of its own opens the workbook,
-    changes it as a user would and saves it as Excel 97."""
+    changes it as a user would and saves it as Excel 97. insert_row: False restyles, True inserts a row
+    above the heading, "chart" puts a chart on "КС-6"."""
     profile = os.path.join(folder, "edit-profile")
     standard = os.path.join(profile, "user", "basic", "Standard")
     environment = "-env:UserInstallation=file://" + profile
@@ -640,7 +693,8 @@ def edit_in_libreoffice(soffice, folder, source, target, insert_row):
         with open(listing, "w", encoding="utf-8") as f:
             f.write(text.replace("</library:library>", ' <library:element library:name="Edit"/>\n</library:library>'))
     subprocess.run([soffice, "--headless", environment,
-                    'macro:///Standard.Edit.Run("%s","%s",%d)' % (source, target, 1 if insert_row else 0)],
+                    'macro:///Standard.Edit.Run("%s","%s",%d)' % (source, target,
+                                                                   2 if insert_row == "chart" else 1 if insert_row else 0)],
                    capture_output=True, timeout=300, check=True)
     if not os.path.exists(target):
         raise AssertionError("LibreOffice did not save " + target)

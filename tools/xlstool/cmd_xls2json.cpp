@@ -7,9 +7,6 @@
 #include "model_json.hpp"
 #include "options.hpp"
 #include "platform/code_page.hpp"
-#include "xls/basics/code_page.hpp"
-#include "xls/model/sheet.hpp"
-#include "xls/model/workbook.hpp"
 #include "xls/model/xls_file.hpp"
 
 namespace xlstool {
@@ -22,27 +19,6 @@ struct Xls2JsonOptions {
     std::string password;
     SeparatorOptions separators;
 };
-
-// The JSON form carries what the model holds; what a direct rewrite (xlstool copy) keeps besides is
-// named, so that nobody takes json2xls of this document for a full copy.
-void warn_not_in_json(const xls::TWorkbook& workbook) {
-    const auto warn = [](std::size_t count, const std::string& what, const std::string& where) {
-        if (count == 0) return;
-        std::cerr << "xlstool: warning: not in the JSON form: " << count << ' ' << what;
-        if (!where.empty()) std::cerr << " (" << to_command_line(where) << ')';
-        std::cerr << '\n';
-    };
-    warn(workbook.Kept().Records().size(), "records the model does not hold", "workbook globals");
-    const xls::TSheets& sheets = workbook.Sheets();
-    for (std::int32_t i = 0; i < sheets.Count(); ++i) {
-        const xls::TSheet& sheet = sheets.Items(i);
-        warn(sheet.Kept().Records().size(),
-             sheet.SheetType != 0 ? "records of a sheet that is no worksheet"
-                                  : "records the model does not hold",
-             "sheet " + xls::from_utf16(sheet.Name()));
-    }
-    warn(workbook.Streams().size(), "streams of the document beside \"Workbook\"", {});
-}
 
 int run(const Xls2JsonOptions& options) {
     xls::TXLSFile file;
@@ -66,7 +42,6 @@ int run(const Xls2JsonOptions& options) {
     }
     std::cout.flush();
     warn_losses(file.Workbook());
-    warn_not_in_json(file.Workbook());
     return std::cout ? 0 : kExitRefused;
 }
 
