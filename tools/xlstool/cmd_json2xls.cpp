@@ -1,8 +1,11 @@
 // xlstool json2xls: a workbook described in the JSON form of docs/xls-json.md, saved as an .xls file.
+#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "file_arguments.hpp"
 #include "model_json.hpp"
@@ -21,6 +24,35 @@ struct Json2XlsOptions {
     std::string password;
     SeparatorOptions separators;
 };
+
+// "at byte N" of a refusal as a person looks for the place: "at line L, column C (byte N)", counting
+// lines from 1 and columns in characters from 1, as the estimate reader does.
+std::string with_line_and_column(const std::string& message, std::istream& in) {
+    static constexpr std::string_view kAt = "at byte ";
+    const std::size_t at = message.find(kAt);
+    if (at == std::string::npos) return message;
+    std::size_t end = at + kAt.size();
+    std::size_t offset = 0;
+    const auto [stop, error] = std::from_chars(message.data() + end, message.data() + message.size(), offset);
+    if (error != std::errc{}) return message;
+    end = static_cast<std::size_t>(stop - message.data());
+    in.clear();
+    in.seekg(0);
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        const int c = in.get();
+        if (c == std::char_traits<char>::eof()) break;
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xC0) != 0x80) {  // a UTF-8 continuation byte is no character of its own
+            ++column;
+        }
+    }
+    return message.substr(0, at) + "at line " + std::to_string(line) + ", column " + std::to_string(column) +
+           " (byte " + std::to_string(offset) + ")" + message.substr(end);
+}
 
 int run(const Json2XlsOptions& options) {
     // "-": the document from standard input, read whole first (the reader measures and seeks its stream).
@@ -52,7 +84,8 @@ int run(const Json2XlsOptions& options) {
             file.Save(platform::utf8_to_utf16(options.output), platform::utf8_to_utf16(options.password));
         }
     } catch (const JsonSyntaxError& error) {
-        std::cerr << options.input << ": not a JSON document: " << error.what() << '\n';
+        std::cerr << options.input << ": not a JSON document: " << with_line_and_column(error.what(), in)
+                  << '\n';
         return kExitRefused;
     } catch (const JsonFormError& error) {
         std::cerr << options.input << ": " << error.what() << '\n';
