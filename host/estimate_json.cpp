@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <unordered_set>
 
 #include "platform/code_page.hpp"
