@@ -108,6 +108,7 @@ class KeptRecords(unittest.TestCase):
     CASES = {
         "poi_features.xls": set(),
         "lo_features.xls": set(),
+        "lo_references.xls": set(),
     }
 
     @classmethod
@@ -147,6 +148,8 @@ class KeptRecords(unittest.TestCase):
 
     def test_poi_finds_the_same_features(self):
         for name, out in self.copies.items():
+            if name == "lo_references.xls":
+                continue  # POI cannot render a reference to a book whose sheets the file does not list
             with self.subTest(name):
                 # The shapes the model holds (pictures, comments) are drawn first and the kept ones after
                 # them, so the order of the list may change; the writer places a comment's box by its own
@@ -168,6 +171,17 @@ class KeptRecords(unittest.TestCase):
             with self.subTest(needle):
                 self.assertEqual(after.count(needle), before.count(needle))
                 self.assertGreater(before.count(needle), 0)
+
+    def test_formulas_the_model_cannot_hold_keep_their_meaning(self):
+        """A reference to a sheet whose name the code page cannot hold, and one to another book whose
+        sheets the file does not list (its cached result an error): LibreOffice reads the same formulas
+        and xlrd the same cached values after the copy."""
+        original = os.path.join(DATA, "lo_references.xls")
+        before, after = libreoffice_documents([original, self.copies["lo_references.xls"]], self.folder)
+        formulas = re.compile(r'table:formula="([^"]*)"')
+        self.assertEqual(formulas.findall(after), formulas.findall(before))
+        self.assertIn("of:=[$Σύνολο.A1]+1", formulas.findall(before))
+        self.assertEqual(xlrd_values(self.copies["lo_references.xls"])["Main"], [[42, 8.0]])
 
     def test_deleted_rows_move_conditional_formats_and_array_formulas(self):
         features = poi_features(self.deleted)

@@ -240,8 +240,19 @@ bool map_cf(std::vector<std::uint8_t>& data, const EditMapper& mapper) {
            map_tokens(all.subspan(start + cce1, cce2), mapper);
 }
 
-// The kept FORMULA of an array or table cell: its cell and the cell its tExp or tTbl names.
+// A kept FORMULA: its cell, and the cell its tExp or tTbl names (an array formula's or a data table's
+// cell) or the references of its tokens (a formula the model could not hold).
 bool map_kept_formula(std::vector<std::uint8_t>& data, const EditMapper& mapper) {
+    if (data.size() < 22) return false;
+    const auto length = static_cast<std::size_t>(get16(data, 20));
+    if (22 + length > data.size()) return false;
+    if (length != 5 || (data[22] != 0x01 && data[22] != 0x02)) {
+        std::int64_t row = get16(data, 0), column = get16(data, 2);
+        if (!mapper.Point(true, row) || !mapper.Point(false, column)) return false;
+        put16(data, 0, row);
+        put16(data, 2, column);
+        return map_tokens(std::span<std::uint8_t>(data).subspan(22, length), mapper);
+    }
     if (data.size() < 27) return false;
     std::int64_t row = get16(data, 0), column = get16(data, 2);
     std::int64_t target_row = get16(data, 23), target_column = get16(data, 25);
@@ -334,6 +345,15 @@ std::vector<KeptRecord> map_kept_records(const KeptRecords& kept, LossReport& lo
             for (std::size_t g = 1; keep && g < group.size(); ++g)
                 if (group[g].type == kCF) keep = map_cf(group[g].data, mapper);
             lost = "conditional format";
+        } else if (type == kBOOLERR && group[0].cell != kNoKeptCell) {
+            std::int64_t row = get16(group[0].data, 0), column = get16(group[0].data, 2);
+            keep = mapper.Point(true, row) && mapper.Point(false, column);
+            if (keep) {
+                put16(group[0].data, 0, row);
+                put16(group[0].data, 2, column);
+                group[0].cell = cell_key_of(group[0].data);
+            }
+            lost = "error value";
         } else if (type == kFORMULA && group[0].cell != kNoKeptCell) {
             keep = map_kept_formula(group[0].data, mapper);
             for (std::size_t g = 1; keep && g < group.size(); ++g) {
@@ -342,7 +362,7 @@ std::vector<KeptRecord> map_kept_records(const KeptRecords& kept, LossReport& lo
             }
             if (keep)
                 for (KeptRecord& record : group) record.cell = cell_key_of(group[0].data);
-            lost = "array formula or data table cell (its value is kept)";
+            lost = "formula the model does not hold (its value is kept)";
         } else if (const char* kind = unmapped_kind(type)) {
             keep = false;
             lost = kind;

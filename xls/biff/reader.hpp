@@ -198,6 +198,8 @@ private:
     void post_names();
     void post_formulas();
     void post_drawings();
+    // A formula that cannot be decoded, or whose text would name another sheet, kept whole at its cell.
+    void keep_formula(TSheet& sheet, const TCell& cell, const std::string& entry);
 
     TXLSFile& file_;
     ProgressEvent progress_;

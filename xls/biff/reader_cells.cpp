@@ -320,8 +320,21 @@ void TXLSReader::read_boolerr() {
     CellHeader header;
     std::uint16_t value = 0;
     if (!read_header(data(), header) || !data().ReadWord(value)) return;
-    // The high byte is the error flag: error values make no cell.
-    if (value > 1) return;
+    // The high byte is the error flag. The model holds no error values: the cell stays empty in the model
+    // and the record is kept, to be written in its place while the cell is still empty.
+    if (value > 1) {
+        TSheet* sheet = current_sheet();
+        if (sheet == nullptr) return;
+        TCell& cell = cell_at(header.row, header.column);
+        cell.SetXFIndex(header.xf < workbook().XFs().Count() ? header.xf : 0);
+        if (!cell.Registered()) cell.SetAttributes(cell.Attributes());
+        const std::span<const std::uint8_t> bytes = data().Bytes();
+        sheet->Kept().Add({static_cast<std::uint16_t>(SheetSlot::Cells),
+                           kBOOLERR,
+                           {bytes.begin(), bytes.end()},
+                           std::uint32_t{header.row} << 8 | header.column});
+        return;
+    }
     set_cell(header.row, header.column, header.xf, Variant::FromBoolean(value == 1));
 }
 
@@ -367,8 +380,10 @@ void TXLSReader::read_formula() {
             if (TCell* kept = sheet->Cells().Find(header.row, header.column)) apply_xf(*kept, header.xf);
             return;
         }
+        // The cached result goes with the tokens: a formula that cannot be decoded is kept whole.
         std::string entry;
-        entry.reserve(2 + tokens.size());
+        entry.reserve(10 + tokens.size());
+        entry.append(result.begin(), result.end());
         platform::append_le16(entry, flags);
         entry += tokens;
         formulas_.push_back(std::move(entry));

@@ -5,8 +5,11 @@
 #include <map>
 #include <string>
 
+#include "platform/byte_order.hpp"
 #include "xls/basics/code_page.hpp"
+#include "xls/basics/record_types.hpp"
 #include "xls/basics/xls_error.hpp"
+#include "xls/biff/kept_slots.hpp"
 #include "xls/biff/reader.hpp"
 #include "xls/biff/workbook_parts.hpp"
 #include "xls/drawing/anchor_units.hpp"
@@ -194,6 +197,20 @@ void TXLSReader::post_names() {
 void TXLSReader::post_formulas() {
     if (formulas_.empty()) return;
     TSheets& sheets = workbook().Sheets();
+    // Names the code page cannot hold come out of the decoder with "?" in their place, and a formula
+    // that names them would name another sheet or book when compiled again: such formulas are kept
+    // whole, as are those that cannot be decoded.
+    std::vector<std::string> lossy_names;
+    const auto note_lossy = [&](const std::u16string& name) {
+        std::string bytes = from_utf16(name);
+        if (to_utf16(bytes) != name) lossy_names.push_back(std::move(bytes));
+    };
+    for (std::int32_t s = 0; s < sheets.Count(); ++s) note_lossy(sheets.Items(s).Name());
+    for (const TXLSLinkName& name : links().Internal().Names) note_lossy(name.Text);
+    const auto names_lossy = [&](const std::string& text) {
+        return std::any_of(lossy_names.begin(), lossy_names.end(),
+                           [&](const std::string& name) { return text.find(name) != std::string::npos; });
+    };
     for (std::int32_t s = 0; s < sheets.Count(); ++s) {
         TCells& cells = sheets.Items(s).Cells();
         for (std::int32_t i = 0; i < cells.Count(); ++i) {
@@ -208,23 +225,24 @@ void TXLSReader::post_formulas() {
             if (error == std::errc() && end == index_text.data() + index_text.size() &&
                 index < formulas_.size()) {
                 const std::string& entry = formulas_[index];
-                const auto flags = static_cast<std::uint16_t>(static_cast<std::uint8_t>(entry[0]) |
-                                                              static_cast<std::uint8_t>(entry[1]) << 8);
+                const auto flags = static_cast<std::uint16_t>(static_cast<std::uint8_t>(entry[8]) |
+                                                              static_cast<std::uint8_t>(entry[9]) << 8);
                 try {
                     result = decoder().Decode(s, cell.Row(), static_cast<std::uint8_t>(cell.Col()),
-                                              std::string_view(entry).substr(2), flags, text);
+                                              std::string_view(entry).substr(10), flags, text);
                 } catch (const EXLSError& failure) {
                     // A name or sheet outside the link table: the formula is not recognised.
                     if (failure.Code() != kErrorLinkTable) throw;
                     result = -1;
                 }
             }
-            if (result == 0) {
+            if (result == 0 && !names_lossy(text)) {
                 cell.SetFormula(text);
-            } else {
-                if (options_.StrictFormulas) throw EXLSError(kErrorFormulaNotRecognized);
-                cell.SetFormula({});
+                continue;
             }
+            if (options_.StrictFormulas) throw EXLSError(kErrorFormulaNotRecognized);
+            cell.SetFormula({});
+            if (index < formulas_.size()) keep_formula(sheets.Items(s), cell, formulas_[index]);
         }
     }
 }
@@ -279,6 +297,18 @@ void TXLSReader::post_drawings() {
                 comment_runs_to_descriptor(note.Runs, note.Text.size(), workbook().Fonts()));
         }
     }
+}
+
+void TXLSReader::keep_formula(TSheet& sheet, const TCell& cell, const std::string& entry) {
+    // [MS-XLS] 2.4.127 Formula: cell (the writer puts the cell's place and XF in), the cached result,
+    // flags, chn, then the token length and the tokens.
+    std::vector<std::uint8_t> data(6, 0);
+    data.insert(data.end(), entry.begin(), entry.begin() + 10);
+    data.insert(data.end(), 4, 0);
+    platform::append_le16(data, static_cast<std::uint16_t>(entry.size() - 10));
+    data.insert(data.end(), entry.begin() + 10, entry.end());
+    sheet.Kept().Add({static_cast<std::uint16_t>(SheetSlot::Cells), kFORMULA, std::move(data),
+                      std::uint32_t{cell.Row()} << 8 | cell.Col()});
 }
 
 }  // namespace xls

@@ -235,5 +235,39 @@ TEST_F(KeptRecordsTest, OtherStreamsOfTheDocumentAreKept) {
     EXPECT_EQ(bytes, properties);
 }
 
+TEST_F(KeptRecordsTest, ErrorValuesAndFormulasTheModelCannotHoldStayInTheirCells) {
+    // BOOLERR #DIV/0! in A1; in B1 a formula over an EXTERNSHEET entry the file lacks (tRef3d 5), its
+    // cached result 8.
+    const Bytes error = cat({test::cell_header(0, 0, 0), {0x07, 0x01}});
+    const Bytes tokens = {0x3A, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const Bytes formula = cat({test::cell_header(0, 1, 0), test::f64(8), le16(0), le32(0),
+                               le16(static_cast<std::uint32_t>(tokens.size())), tokens});
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "A1 given a value" : "as read");
+        TXLSFile one;
+        test::read_stream(one, StreamBuilder::OneSheet({}, {{kBOOLERR, error}, {kFORMULA, formula}}).bytes());
+        TSheet& s = one.Workbook().Sheets().Items(0);
+        EXPECT_EQ(s.Cells().Find(0, 0)->ValueType(), VarType::Empty);
+        EXPECT_EQ(s.Cells().Find(0, 1)->Value().RealValue(), 8.0);
+        EXPECT_TRUE(s.Cells().Find(0, 1)->Formula().empty());
+        if (overwrite) s.Cells().Cell(0, 0).SetValue(Variant::FromDouble(3));
+        one.Save(out.Name());
+        const std::vector<test::WrittenRecord> records = test::substream(test::read_records(out.Name()), 1);
+        const std::vector<test::WrittenRecord> errors = test::of_type(records, kBOOLERR);
+        EXPECT_EQ(errors.size(), overwrite ? 0u : 1u);
+        if (!errors.empty()) {
+            // Its place and value as read; its XF as the saved file numbers XFs.
+            EXPECT_EQ(Bytes(errors[0].data.begin(), errors[0].data.begin() + 4),
+                      Bytes(error.begin(), error.begin() + 4));
+            EXPECT_EQ(Bytes(errors[0].data.begin() + 6, errors[0].data.end()), (Bytes{0x07, 0x01}));
+        }
+        const std::vector<test::WrittenRecord> formulas = test::of_type(records, kFORMULA);
+        ASSERT_EQ(formulas.size(), 1u);
+        EXPECT_EQ(Bytes(formulas[0].data.end() - 7, formulas[0].data.end()), tokens);
+        EXPECT_EQ(test::word_at(formulas[0].data, 2), 1);
+        EXPECT_TRUE(one.Workbook().LossLines().empty());
+    }
+}
+
 }  // namespace
 }  // namespace xls

@@ -178,7 +178,7 @@ TEST_F(ReaderCells, BlankCellsAreKeptOnlyWithAFormatOfTheirOwn) {
         {kBLANK, cell_header(0, 1, 2)},  // bordered: a cell
         {kMULBLANK, cat({le16(1), le16(0), le16(2), le16(0), le16(9), le16(2), le16(3)})},  // XF 9 unknown
         {kBOOLERR, cat({cell_header(2, 0, 0), {0x01, 0x00}})},
-        {kBOOLERR, cat({cell_header(2, 1, 0), {0x07, 0x01}})}};  // #DIV/0!: no cell
+        {kBOOLERR, cat({cell_header(2, 1, 0), {0x07, 0x01}})}};  // #DIV/0!: an empty cell, its record kept
     const auto stream = StreamBuilder::OneSheet(three_xfs(), records);
     test::read_stream(file, stream.bytes());
     EXPECT_EQ(sheet().Cells().Find(0, 0), nullptr);
@@ -190,13 +190,15 @@ TEST_F(ReaderCells, BlankCellsAreKeptOnlyWithAFormatOfTheirOwn) {
     EXPECT_EQ(sheet().Cells().Find(1, 2), nullptr);
     EXPECT_NE(sheet().Cells().Find(1, 3), nullptr);
     EXPECT_EQ(value(2, 0), Variant::FromBoolean(true));
-    EXPECT_EQ(sheet().Cells().Find(2, 1), nullptr);
-    EXPECT_EQ(sheet().Cells().Count(), 4);
+    ASSERT_NE(sheet().Cells().Find(2, 1), nullptr);
+    EXPECT_TRUE(sheet().Cells().Find(2, 1)->IsEmpty());
+    EXPECT_EQ(sheet().Kept().Records().back().type, kBOOLERR);
+    EXPECT_EQ(sheet().Cells().Count(), 5);
 
     TReadOptions no_blanks;
     no_blanks.ReadBlankCells = false;
     test::read_stream(file, stream.bytes(), {}, no_blanks);
-    EXPECT_EQ(sheet().Cells().Count(), 1);
+    EXPECT_EQ(sheet().Cells().Count(), 2);
 }
 
 TEST_F(ReaderCells, InlineLabels) {
