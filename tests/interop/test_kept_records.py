@@ -109,6 +109,7 @@ class KeptRecords(unittest.TestCase):
         "poi_features.xls": set(),
         "lo_features.xls": set(),
         "lo_references.xls": set(),
+        "lo_rich_text.xls": set(),
     }
 
     @classmethod
@@ -148,7 +149,7 @@ class KeptRecords(unittest.TestCase):
 
     def test_poi_finds_the_same_features(self):
         for name, out in self.copies.items():
-            if name == "lo_references.xls":
+            if name in ("lo_references.xls", "lo_rich_text.xls"):
                 continue  # POI cannot render a reference to a book whose sheets the file does not list
             with self.subTest(name):
                 # The shapes the model holds (pictures, comments) are drawn first and the kept ones after
@@ -182,6 +183,21 @@ class KeptRecords(unittest.TestCase):
         self.assertEqual(formulas.findall(after), formulas.findall(before))
         self.assertIn("of:=[$Σύνολο.A1]+1", formulas.findall(before))
         self.assertEqual(xlrd_values(self.copies["lo_references.xls"])["Main"], [[42, 8.0]])
+
+    def test_rich_text_of_shared_strings(self):
+        """The formatting runs of a shared string (LibreOffice writes rich text so) come back on the cell:
+        LibreOffice shows the same spans of text after the copy."""
+        before, after = libreoffice_documents(
+            [os.path.join(DATA, "lo_rich_text.xls"), self.copies["lo_rich_text.xls"]], self.folder)
+
+        def bold_spans(document):
+            bold = set(re.findall(r'<style:style style:name="([^"]+)" style:family="text">'
+                                  r'<style:text-properties[^>]*fo:font-weight="bold"', document))
+            return [text for style, text in re.findall(r'<text:span text:style-name="([^"]+)">([^<]*)</text:span>',
+                                                       document) if style in bold]
+
+        self.assertEqual(bold_spans(after), bold_spans(before))
+        self.assertEqual(bold_spans(before), ["жирный"])
 
     def test_deleted_rows_move_conditional_formats_and_array_formulas(self):
         features = poi_features(self.deleted)

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "xls/basics/variant.hpp"
@@ -214,6 +215,8 @@ private:
     bool fonts_cleared_ = false;
     bool xfs_cleared_ = false;
     std::vector<Variant> shared_strings_;
+    // The formatting runs of the shared strings that have them, by position.
+    std::unordered_map<std::size_t, std::vector<std::uint8_t>> shared_string_runs_;
     // For the sheet whose cells they belong to: the id in its string pool of each shared string met
     // so far (kNoItem before), so that a repeated shared string is not looked up again.
     std::vector<std::uint32_t> shared_string_ids_;

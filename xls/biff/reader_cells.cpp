@@ -218,6 +218,12 @@ void TXLSReader::read_labelsst() {
     TCell& cell = cells.Cell(header.row, header.column);
     cell.SetPooledText(id, wide);
     apply_xf(cell, header.xf);
+    if (shared_string_runs_.empty()) return;
+    const auto runs = shared_string_runs_.find(index);
+    if (runs == shared_string_runs_.end()) return;
+    const std::size_t length = wide ? text.OleStrValue().size() : text.StringValue().size();
+    const std::string descriptor = sst_runs_to_descriptor(runs->second, length, cell.XF().FontIndex);
+    if (!descriptor.empty()) cell.SetRichText(descriptor);
 }
 
 void TXLSReader::read_label() {

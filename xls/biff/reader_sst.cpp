@@ -77,16 +77,20 @@ void TXLSReader::read_sst() {
         bool any_wide = false;
         if (!read_continued_chars(count, (option & 1) != 0, text, any_wide)) cut();
         shared_strings_.push_back(text_value(std::move(text), any_wide));
-        // Formatting runs and phonetic data are not kept.
+        // The formatting runs become the rich text of the cells that show the string; phonetic data is
+        // not kept.
         const std::size_t runs = static_cast<std::size_t>(run_count[0] | run_count[1] << 8);
         const std::size_t extended = static_cast<std::size_t>(extended_size[0]) |
                                      static_cast<std::size_t>(extended_size[1]) << 8 |
                                      static_cast<std::size_t>(extended_size[2]) << 16 |
                                      static_cast<std::size_t>(extended_size[3]) << 24;
-        if (!read_continued_bytes(4 * runs + extended, nullptr)) {
+        std::vector<std::uint8_t> run_bytes(4 * runs);
+        if (!read_continued_bytes(run_bytes.size(), run_bytes.data()) ||
+            !read_continued_bytes(extended, nullptr)) {
             shared_strings_.pop_back();
             cut();
         }
+        if (runs != 0) shared_string_runs_.emplace(shared_strings_.size() - 1, std::move(run_bytes));
     }
 }
 
