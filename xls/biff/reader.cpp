@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "xls/basics/code_page.hpp"
 #include "xls/basics/record_types.hpp"
 #include "xls/basics/xls_error.hpp"
 #include "xls/biff/biff_stream.hpp"
@@ -90,6 +91,15 @@ void TXLSReader::read_stream() {
     if (stream_->Truncated() && depth_ > 0)
         throw std::runtime_error("Error: the workbook stream ends inside a record (stream of " +
                                  std::to_string(stream_->StreamSize()) + " bytes)");
+    // Every sheet that BOUNDSHEET announces has its substream: a stream cut short before one (inside its
+    // BOF, say) would leave sheets empty without a word.
+    const std::int32_t sheets = workbook().Sheets().Count();
+    if (globals_done_ && sheet_index_ < sheets)
+        throw std::runtime_error("Error: the workbook stream of " + std::to_string(stream_->StreamSize()) +
+                                 " bytes ends before the substream of sheet \"" +
+                                 from_utf16(workbook().Sheets().Items(sheet_index_).Name()) + "\" (" +
+                                 std::to_string(sheet_index_) + " of " + std::to_string(sheets) +
+                                 " sheets read)");
 }
 
 bool TXLSReader::fetch() {

@@ -21,8 +21,17 @@ namespace xls {
 
 namespace {
 
-// [MS-XLS] 2.4.21 BOF dt of a worksheet or dialog sheet.
+// [MS-XLS] 2.4.21 BOF dt of a worksheet or dialog sheet, and of the workbook globals; vers of BIFF8.
 constexpr std::uint16_t kWorksheetSubstreamType = 0x0010;
+constexpr std::uint16_t kGlobalsSubstreamType = 0x0005;
+constexpr std::uint16_t kBiff8BofVersion = 0x0600;
+
+std::string hex_word(std::uint16_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(4, '0');
+    for (std::size_t i = 0; i < text.size(); ++i) text[3 - i] = kDigits[(value >> (4 * i)) & 0xF];
+    return text;
+}
 
 }  // namespace
 
@@ -31,6 +40,17 @@ void TXLSReader::read_bof() {
     std::uint16_t substream_type = 0;
     if (data().Size() >= 4)
         substream_type = static_cast<std::uint16_t>(data().Bytes()[2] | data().Bytes()[3] << 8);
+    // [MS-XLS] 2.4.21: a BIFF8 BOF has version 0x0600; Excel 5.0 wrote 0x0500 into its "Book" stream.
+    const std::uint16_t version =
+        data().Size() >= 2 ? static_cast<std::uint16_t>(data().Bytes()[0] | data().Bytes()[1] << 8) : 0;
+    if (depth_ == 0 && !globals_done_ && version != kBiff8BofVersion)
+        record_fault("gives version " + hex_word(version) +
+                     ": this is no Excel 97-2003 workbook (BIFF8, version 0600); Excel 5.0 wrote 0500");
+    // Only a chart (or another object's) substream stands inside a sheet's; a worksheet or globals BOF
+    // there means the substream before it lost its EOF.
+    if (depth_ > 0 && (!globals_done_ || substream_type == kWorksheetSubstreamType ||
+                       substream_type == kGlobalsSubstreamType))
+        record_fault("starts a new substream before the EOF of the one it stands in");
     if (globals_done_ && depth_ > 0) {
         read_nested_substream();
         return;

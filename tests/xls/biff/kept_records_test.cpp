@@ -269,5 +269,56 @@ TEST_F(KeptRecordsTest, ErrorValuesAndFormulasTheModelCannotHoldStayInTheirCells
     }
 }
 
+// An offset as the reader's messages give it: eight hexadecimal digits.
+std::string offset_text(std::size_t offset) {
+    std::string text(8, '0');
+    for (std::size_t i = 0; i < 8; ++i) text[7 - i] = "0123456789ABCDEF"[(offset >> (4 * i)) & 0xF];
+    return text;
+}
+
+TEST_F(KeptRecordsTest, SubstreamFaultsAreRefusedWithTheirPlace) {
+    const auto two_sheets = [] {
+        StreamBuilder b;
+        b.Bof(0x0005).Sheet("S").Sheet("T").Eof();
+        return b;
+    };
+    StreamBuilder biff5;
+    biff5.Record(kBOF, cat({le16(0x0500), le16(0x0005), le16(0), le16(0)})).Eof();
+    StreamBuilder no_eof = two_sheets();
+    const std::size_t second_bof = no_eof.bytes().size() + 20;
+    no_eof.Bof(0x0010).Bof(0x0010).Eof();
+    StreamBuilder cut = two_sheets();
+    cut.Bof(0x0010).Eof();
+    Bytes cut_bytes = cut.bytes();
+    const Bytes half_bof = {0x09, 0x08, 0x10, 0x00, 0x00, 0x06};
+    cut_bytes.insert(cut_bytes.end(), half_bof.begin(), half_bof.end());
+    struct Case {
+        const char* what;
+        Bytes stream;
+        std::string message;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"an Excel 5.0 BOF", biff5.bytes(),
+              "Error: the BOF record at offset 00000000 in the workbook globals gives version 0500: this is "
+              "no "
+              "Excel 97-2003 workbook (BIFF8, version 0600); Excel 5.0 wrote 0500"},
+             {"a sheet without its EOF", no_eof.bytes(),
+              "Error: the BOF record at offset " + offset_text(second_bof) +
+                  " in sheet \"S\" starts a new substream before the EOF of the one it stands in"},
+             {"a stream cut inside the second sheet's BOF", cut_bytes,
+              "Error: the workbook stream of " + std::to_string(cut_bytes.size()) +
+                  " bytes ends before the substream of sheet \"T\" (1 of 2 sheets read)"},
+         }) {
+        SCOPED_TRACE(c.what);
+        TXLSFile one;
+        try {
+            test::read_stream(one, c.stream);
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace xls
