@@ -2,6 +2,7 @@
 #include "xls/biff/reader.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -160,6 +161,32 @@ void TXLSReader::charge_range_cells(std::uint64_t cells) {
 }
 
 void TXLSReader::dispatch() {
+    const std::uint16_t type = stream_->Record().Type();
+    const std::uint32_t offset = stream_->RecordOffset();
+    try {
+        dispatch_record();
+    } catch (const EXLSError& failure) {
+        // The system's fixed text stays the message and its code the code; where it arose is its cause.
+        try {
+            throw std::runtime_error(record_place(type, offset));
+        } catch (...) {
+            std::throw_with_nested(failure);
+        }
+    }
+}
+
+std::string TXLSReader::record_place(std::uint16_t type, std::uint32_t offset) const {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex(4, '0');
+    for (std::size_t i = 0; i < hex.size(); ++i) hex[3 - i] = kDigits[(type >> (4 * i)) & 0xF];
+    const std::string_view name = record_name(type);
+    std::string place = "record " + (name.empty() ? std::string() : std::string(name) + " ") + "(0x" + hex +
+                        ") at offset " + std::to_string(offset) + " of the Workbook stream, ";
+    if (!globals_done_) return place + "workbook globals";
+    return place + sheet_place();
+}
+
+void TXLSReader::dispatch_record() {
     consumed_ = true;
     const std::uint16_t type = stream_->Record().Type();
     const bool after_kept = std::exchange(last_kept_, false);

@@ -69,7 +69,12 @@ private:
     // Looks ahead for the continuation of the current record: true, with the next record consumed, when
     // it is a CONTINUE (or also_accepted); otherwise the record stays for the main loop.
     bool next_continue(std::uint16_t also_accepted = 0);
+    // A record to its handler; a failure of the library (EXLSError) leaves with the record's place as
+    // its cause.
     void dispatch();
+    void dispatch_record();
+    // "record NAME (0xTYPE) at offset N of the Workbook stream, sheet S".
+    std::string record_place(std::uint16_t type, std::uint32_t offset) const;
     TEasyStream& data();
     TWorkbook& workbook();
     TXLSLinkTable& links();

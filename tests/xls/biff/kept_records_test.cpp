@@ -320,5 +320,20 @@ TEST_F(KeptRecordsTest, SubstreamFaultsAreRefusedWithTheirPlace) {
     }
 }
 
+TEST_F(KeptRecordsTest, ReadingErrorsOfTheLibraryCarryTheRecordsPlace) {
+    // An EXTERNNAME before any SUPBOOK of another book: the link table refuses it.
+    const StreamBuilder b = StreamBuilder::OneSheet({{kEXTERNNAME, Bytes(8, 0)}}, {});
+    try {
+        test::read_stream(file, b.bytes());
+        FAIL() << "read";
+    } catch (const EXLSError& error) {
+        EXPECT_EQ(error.Code(), kErrorLinkTable);
+        EXPECT_EQ(
+            message_with_causes(error, " | "),
+            "Invalid data. Error in link table. | record EXTERNNAME (0x0023) at offset 20 of the Workbook "
+            "stream, workbook globals");
+    }
+}
+
 }  // namespace
 }  // namespace xls
