@@ -138,6 +138,41 @@ private:
     std::vector<Frame> frames_;
 };
 
+// A first reading of the text that only follows its places: a key given twice stops it with its place,
+// and a fault of the parser is kept with the place where it stopped. The document itself is built by a
+// plain parse afterwards (the parser's callback form would walk every array again at each object's end).
+class PlaceCheck final : public nlohmann::json_sax<json> {
+public:
+    explicit PlaceCheck(PlaceTracker& tracker) : tracker_(tracker) {}
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override { return tracker_(0, json::parse_event_t::object_start, none_); }
+    bool key(string_t& key) override { return tracker_(0, json::parse_event_t::key, json(key)); }
+    bool end_object() override { return tracker_(0, json::parse_event_t::object_end, none_); }
+    bool start_array(std::size_t) override { return tracker_(0, json::parse_event_t::array_start, none_); }
+    bool end_array() override { return tracker_(0, json::parse_event_t::array_end, none_); }
+    bool parse_error(std::size_t, const std::string&, const json::exception& error) override {
+        error_id = error.id;
+        error_text = error.what();
+        return false;
+    }
+
+    int error_id = 0;
+    std::string error_text;
+
+private:
+    bool value() { return tracker_(0, json::parse_event_t::value, none_); }
+
+    PlaceTracker& tracker_;
+    const json none_;
+};
+
 // The number's text as the file has it, shortened when it runs long.
 std::string number_token(const std::string& message) {
     const std::size_t open = message.find('\'');
@@ -173,21 +208,27 @@ public:
     SimulatedEstimate Load(std::string_view text) {
         json root;
         PlaceTracker tracker;
+        PlaceCheck check(tracker);
+        bool read = false;
         try {
-            root = json::parse(text, std::ref(tracker));
-        } catch (const json::parse_error& e) {
-            std::string what = e.what();
+            read = json::sax_parse(text, &check);
+        } catch (const PlaceTracker::DuplicateKey& duplicate) {
+            fail(duplicate.place, "is given twice");
+        }
+        if (!read) {
+            // [json.exception.out_of_range.406]: the one range refusal of the parser, a number beyond
+            // the range of a double.
+            if (check.error_id == 406) {
+                const std::string place = tracker.Place();
+                fail(place.empty() ? "the estimate" : place,
+                     "the number " + number_token(check.error_text) + " is out of the range of a number");
+            }
+            std::string what = check.error_text;
             const std::size_t bracket = what.find("] ");
             if (bracket != std::string::npos) what.erase(0, bracket + 2);
             throw EEstimateFileError(source_ + ": not valid JSON: " + what);
-        } catch (const PlaceTracker::DuplicateKey& duplicate) {
-            fail(duplicate.place, "is given twice");
-        } catch (const json::out_of_range& e) {
-            // The one range refusal of the parser: a number beyond the range of a double.
-            const std::string place = tracker.Place();
-            fail(place.empty() ? "the estimate" : place,
-                 "the number " + number_token(e.what()) + " is out of the range of a number");
         }
+        root = json::parse(text);
         expect_object(root, "the estimate");
         allow_keys(root, "", {"file_name", "environment", "main_table", "acts", "requisites"});
 
