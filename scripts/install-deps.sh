@@ -6,7 +6,8 @@
 #   scripts/install-deps.sh test       everything the test command needs: the build group, the Windows
 #                                      group, GoogleTest, clang and its fuzzer runtime, clang-format,
 #                                      the peers of the interoperability tests (LibreOffice, Python's
-#                                      xlrd/xlwt/olefile/msoffcrypto-tool, Gnumeric), ImageMagick, poppler
+#                                      xlrd/xlwt/olefile/msoffcrypto-tool, Gnumeric, Apache POI with a
+#                                      JDK for its small Java programs), ImageMagick, poppler
 #   scripts/install-deps.sh windows    the mingw-w64 cross compilers, wine64 and the Russian locale
 #   scripts/install-deps.sh win32      only what the 32-bit plug-in package needs
 #   scripts/install-deps.sh --list G   prints the packages of group G, one a line
@@ -20,7 +21,7 @@ group_test=("${group_build[@]}" "${group_windows[@]}"
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   python3 python3-olefile python3-xlrd python3-xlwt python3-msoffcrypto-tool python3-cryptography
-  libreoffice-calc-nogui gnumeric imagemagick poppler-utils)
+  libreoffice-calc-nogui gnumeric imagemagick poppler-utils libapache-poi-java openjdk-17-jdk-headless)
 
 packages_of() {
   case "$1" in
