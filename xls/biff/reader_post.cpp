@@ -302,11 +302,11 @@ void TXLSReader::post_drawings() {
 void TXLSReader::keep_formula(TSheet& sheet, const TCell& cell, const std::string& entry) {
     // [MS-XLS] 2.4.127 Formula: cell (the writer puts the cell's place and XF in), the cached result,
     // flags, chn, then the token length and the tokens.
-    std::vector<std::uint8_t> data(6, 0);
-    data.insert(data.end(), entry.begin(), entry.begin() + 10);
-    data.insert(data.end(), 4, 0);
-    platform::append_le16(data, static_cast<std::uint16_t>(entry.size() - 10));
-    data.insert(data.end(), entry.begin() + 10, entry.end());
+    const std::size_t token_bytes = entry.size() - 10;
+    std::vector<std::uint8_t> data(22 + token_bytes, 0);
+    std::copy(entry.begin(), entry.begin() + 10, data.begin() + 6);
+    platform::store_le16(std::span(data).subspan(20), static_cast<std::uint16_t>(token_bytes));
+    std::copy(entry.begin() + 10, entry.end(), data.begin() + 22);
     sheet.Kept().Add({static_cast<std::uint16_t>(SheetSlot::Cells), kFORMULA, std::move(data),
                       std::uint32_t{cell.Row()} << 8 | cell.Col()});
 }
