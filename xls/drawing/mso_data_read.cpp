@@ -398,9 +398,13 @@ bool TMSOData::ReadImageData(std::span<const std::uint8_t> data, std::int32_t sh
                                                               std::size_t{word_at(data, 6)} << 16);
     auto blip = std::make_unique<TMSOBLIP>();
     blip->BlipType = dr::kBlipDIB;
-    blip->Data.assign(kDibPseudoHeader.begin(), kDibPseudoHeader.end());
-    blip->Data.insert(blip->Data.end(), data.begin() + kImageHeader,
-                      data.begin() + static_cast<std::ptrdiff_t>(kImageHeader + size));
+    // Laid out in one allocation: mingw-w64's i686 compiler at -O3 takes a growing insert after the
+    // pseudo-header for an overrun.
+    std::vector<std::uint8_t> bytes(kDibPseudoHeader.size() + size);
+    std::copy(kDibPseudoHeader.begin(), kDibPseudoHeader.end(), bytes.begin());
+    std::copy(data.begin() + kImageHeader, data.begin() + static_cast<std::ptrdiff_t>(kImageHeader + size),
+              bytes.begin() + static_cast<std::ptrdiff_t>(kDibPseudoHeader.size()));
+    blip->Data = std::move(bytes);
     blips_.push_back(std::move(blip));
     blip_entries_.emplace_back();  // no entry of the store to keep
     auto shape = std::make_unique<TMSOShapeImage>();
