@@ -40,14 +40,15 @@ std::size_t clear_data_count(std::uint16_t type, std::size_t length) {
     }
 }
 
-std::string hex4(std::uint16_t value) {
+}  // namespace
+
+std::string hex_digits(std::uint32_t value, std::size_t digits) {
     constexpr std::string_view kDigits = "0123456789ABCDEF";
-    std::string text = "0x0000";
-    for (std::size_t i = 0; i < 4; ++i) text[5 - i] = kDigits[(value >> (4 * i)) & 0xFu];
+    std::string text(digits, '0');
+    for (std::size_t i = 0; i < digits && i < 8; ++i)
+        text[digits - 1 - i] = kDigits[(value >> (4 * i)) & 0xFu];
     return text;
 }
-
-}  // namespace
 
 void TBIFFRecord::Assign(std::uint16_t type, std::span<const std::uint8_t> data) {
     type_ = type;
@@ -181,8 +182,8 @@ bool TBIFFStream::ReadRecord() {
 void TBIFFStream::WriteRecord() {
     const std::size_t length = record_.DataLength();
     if (length > kMaxDataLength)
-        throw std::out_of_range("BIFF record " + hex4(record_.Type()) + " has " + std::to_string(length) +
-                                " data bytes; a record holds at most 65535");
+        throw std::out_of_range("BIFF record 0x" + hex_digits(record_.Type(), 4) + " has " +
+                                std::to_string(length) + " data bytes; a record holds at most 65535");
     std::array<std::uint8_t, kHeaderSize> header{};
     platform::store_le16(header, record_.Type());
     platform::store_le16(std::span(header).subspan(2), static_cast<std::uint16_t>(length));

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "xls/basics/easy_stream.hpp"
@@ -16,6 +17,9 @@ namespace xls {
 class TCFileStream;
 
 // One record: its type and its data; the data length is the size of the data.
+// A number as upper-case hexadecimal digits, digits long, as the reading errors name types and offsets.
+std::string hex_digits(std::uint32_t value, std::size_t digits);
+
 class TBIFFRecord {
 public:
     std::uint16_t Type() const { return type_; }

@@ -176,9 +176,7 @@ void TXLSReader::dispatch() {
 }
 
 std::string TXLSReader::record_place(std::uint16_t type, std::uint32_t offset) const {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex(4, '0');
-    for (std::size_t i = 0; i < hex.size(); ++i) hex[3 - i] = kDigits[(type >> (4 * i)) & 0xF];
+    const std::string hex = hex_digits(type, 4);
     const std::string_view name = record_name(type);
     std::string place = "record " + (name.empty() ? std::string() : std::string(name) + " ") + "(0x" + hex +
                         ") at offset " + std::to_string(offset) + " of the Workbook stream, ";

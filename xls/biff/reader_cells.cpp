@@ -69,10 +69,7 @@ void TXLSReader::record_fault(const std::string& problem) {
 }
 
 void TXLSReader::record_fault(std::uint16_t type, std::uint32_t offset, const std::string& problem) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex_offset(8, '0');
-    for (std::size_t i = 0; i < hex_offset.size(); ++i)
-        hex_offset[7 - i] = kDigits[(offset >> (4 * i)) & 0xF];
+    const std::string hex_offset = hex_digits(offset, 8);
     const std::string_view name = record_name(type);
     std::string place =
         name.empty() ? "record of type " + std::to_string(type) : std::string(name) + " record";

@@ -26,13 +26,6 @@ constexpr std::uint16_t kWorksheetSubstreamType = 0x0010;
 constexpr std::uint16_t kGlobalsSubstreamType = 0x0005;
 constexpr std::uint16_t kBiff8BofVersion = 0x0600;
 
-std::string hex_word(std::uint16_t value) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text(4, '0');
-    for (std::size_t i = 0; i < text.size(); ++i) text[3 - i] = kDigits[(value >> (4 * i)) & 0xF];
-    return text;
-}
-
 }  // namespace
 
 void TXLSReader::read_bof() {
@@ -44,7 +37,7 @@ void TXLSReader::read_bof() {
     const std::uint16_t version =
         data().Size() >= 2 ? static_cast<std::uint16_t>(data().Bytes()[0] | data().Bytes()[1] << 8) : 0;
     if (depth_ == 0 && !globals_done_ && version != kBiff8BofVersion)
-        record_fault("gives version " + hex_word(version) +
+        record_fault("gives version " + hex_digits(version, 4) +
                      ": this is no Excel 97-2003 workbook (BIFF8, version 0600); Excel 5.0 wrote 0500");
     // Only a chart (or another object's) substream stands inside a sheet's; a worksheet or globals BOF
     // there means the substream before it lost its EOF.

@@ -188,30 +188,7 @@ TEST(Settings, WrittenWhereTheSubstreamGrammarPutsThem) {
         // INDEX, then GLOBALS: the calculation records, PRINTHEADERS, PRINTGRIDLINES, GUTS,
         // DEFAULTROWHEIGHT, WSBOOL and the page breaks; then PAGESETUP, then COLUMNS.
         const std::vector<std::uint16_t> head(types.begin(), types.begin() + 24);
-        EXPECT_EQ(head, (std::vector<std::uint16_t>{kBOF,
-                                                    kINDEX,
-                                                    kCALCMODE,
-                                                    kCALCCOUNT,
-                                                    kREFMODE,
-                                                    kITERATION,
-                                                    kDELTA,
-                                                    kSAVERECALC,
-                                                    kPRINTHEADERS,
-                                                    kPRINTGRIDLINES,
-                                                    kGUTS,
-                                                    kDEFAULTROWHEIGHT,
-                                                    kWSBOOL,
-                                                    kHORIZONTALPAGEBREAKS,
-                                                    kVERTICALPAGEBREAKS,
-                                                    kHCENTER,
-                                                    kVCENTER,
-                                                    kLEFTMARGIN,
-                                                    kRIGHTMARGIN,
-                                                    kTOPMARGIN,
-                                                    kBOTTOMMARGIN,
-                                                    kSETUP,
-                                                    kDEFCOLWIDTH,
-                                                    s == 1 ? kCOLINFO : kWINDOW2}));
+        EXPECT_EQ(head, with_worksheet_head({s == 1 ? kCOLINFO : kWINDOW2}));
         const auto data_of = [&](std::uint16_t type) { return of_type(sheet_records, type).at(0).data; };
         EXPECT_EQ(data_of(kCALCMODE), le16(2));
         EXPECT_EQ(data_of(kCALCCOUNT), le16(7));

@@ -33,32 +33,7 @@ TEST(WriterGlobals, NewWorkbookRecordOrder) {
          {kPALETTE, kBOUNDSHEET, kCOUNTRY, kSUPBOOK, kEXTERNSHEET, kRECALCID, kSST, kEXTSST, kEOF})
         expected.push_back(t);
     // An empty sheet: no DIMENSIONS, but both page-break records with a count of 0.
-    for (std::uint16_t t : {kBOF,
-                            kINDEX,
-                            kCALCMODE,
-                            kCALCCOUNT,
-                            kREFMODE,
-                            kITERATION,
-                            kDELTA,
-                            kSAVERECALC,
-                            kPRINTHEADERS,
-                            kPRINTGRIDLINES,
-                            kGUTS,
-                            kDEFAULTROWHEIGHT,
-                            kWSBOOL,
-                            kHORIZONTALPAGEBREAKS,
-                            kVERTICALPAGEBREAKS,
-                            kHCENTER,
-                            kVCENTER,
-                            kLEFTMARGIN,
-                            kRIGHTMARGIN,
-                            kTOPMARGIN,
-                            kBOTTOMMARGIN,
-                            kSETUP,
-                            kDEFCOLWIDTH,
-                            kWINDOW2,
-                            kEOF})
-        expected.push_back(t);
+    for (std::uint16_t t : with_worksheet_head({kWINDOW2, kEOF})) expected.push_back(t);
     EXPECT_EQ(types_of(records), expected);
 }
 

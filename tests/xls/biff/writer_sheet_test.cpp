@@ -256,41 +256,9 @@ TEST_F(WriterSheet, SheetRecordOrderWithContent) {
     sheet().Zoom = 90;
     sheet().FrozenRows = 1;
     const std::vector<std::uint16_t> types = types_of(sheet_records());
-    const std::vector<std::uint16_t> expected{kBOF,
-                                              kINDEX,
-                                              kCALCMODE,
-                                              kCALCCOUNT,
-                                              kREFMODE,
-                                              kITERATION,
-                                              kDELTA,
-                                              kSAVERECALC,
-                                              kPRINTHEADERS,
-                                              kPRINTGRIDLINES,
-                                              kGUTS,
-                                              kDEFAULTROWHEIGHT,
-                                              kWSBOOL,
-                                              kHORIZONTALPAGEBREAKS,
-                                              kVERTICALPAGEBREAKS,
-                                              kHCENTER,
-                                              kVCENTER,
-                                              kLEFTMARGIN,
-                                              kRIGHTMARGIN,
-                                              kTOPMARGIN,
-                                              kBOTTOMMARGIN,
-                                              kSETUP,
-                                              kDEFCOLWIDTH,
-                                              kCOLINFO,
-                                              kDIMENSIONS,
-                                              kROW,
-                                              kNUMBER,
-                                              kBLANK,
-                                              kBLANK,
-                                              kWINDOW2,
-                                              kSCL,
-                                              kPANE,
-                                              kMERGEDCELLS,
-                                              kHLINK,
-                                              kEOF};
+    const std::vector<std::uint16_t> expected =
+        with_worksheet_head({kCOLINFO, kDIMENSIONS, kROW, kNUMBER, kBLANK, kBLANK, kWINDOW2, kSCL, kPANE,
+                             kMERGEDCELLS, kHLINK, kEOF});
     EXPECT_EQ(types, expected);
 }
 

@@ -89,6 +89,36 @@ inline std::vector<WrittenRecord> read_records(const std::u16string& file_name,
     return records;
 }
 
+// The records that open every worksheet substream the writer makes, BOF to DEFCOLWIDTH, in the order of
+// [MS-XLS] 2.1.7.20.5, followed by the ones given.
+inline std::vector<std::uint16_t> with_worksheet_head(std::initializer_list<std::uint16_t> rest) {
+    std::vector<std::uint16_t> types{kBOF,
+                                     kINDEX,
+                                     kCALCMODE,
+                                     kCALCCOUNT,
+                                     kREFMODE,
+                                     kITERATION,
+                                     kDELTA,
+                                     kSAVERECALC,
+                                     kPRINTHEADERS,
+                                     kPRINTGRIDLINES,
+                                     kGUTS,
+                                     kDEFAULTROWHEIGHT,
+                                     kWSBOOL,
+                                     kHORIZONTALPAGEBREAKS,
+                                     kVERTICALPAGEBREAKS,
+                                     kHCENTER,
+                                     kVCENTER,
+                                     kLEFTMARGIN,
+                                     kRIGHTMARGIN,
+                                     kTOPMARGIN,
+                                     kBOTTOMMARGIN,
+                                     kSETUP,
+                                     kDEFCOLWIDTH};
+    types.insert(types.end(), rest.begin(), rest.end());
+    return types;
+}
+
 inline std::vector<std::uint16_t> types_of(const std::vector<WrittenRecord>& records) {
     std::vector<std::uint16_t> types;
     for (const WrittenRecord& r : records) types.push_back(r.type);
